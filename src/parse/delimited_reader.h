@@ -1,0 +1,41 @@
+// Records of delimited text: one-byte delimiter, double-quote quoting (a field is quoted only
+// when it starts with a quote; "" inside reads as one quote; text after the closing quote is
+// appended), records end at CR, LF or CR LF, empty lines give no record, free record length.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "parse/text_decode.h"
+#include "parse/text_row.h"
+
+namespace vexmar::parse {
+
+class DelimitedReader {
+ public:
+  DelimitedReader(std::string_view text, char delimiter);
+
+  // Reads the next record into `fields`. Views point into the text, or into the reader's own
+  // scratch for fields it had to unescape; they stay valid until the next call.
+  // Answers false at the end of the text.
+  bool next_record(std::vector<std::string_view>& fields);
+
+  // Byte offset of the next unread character.
+  size_t position() const { return pos_; }
+
+ private:
+  std::string_view text_;
+  char delimiter_;
+  size_t pos_ = 0;
+  std::string scratch_;
+  std::vector<std::pair<size_t, size_t>> scratch_fields_;
+};
+
+// Number of records in the text without keeping them.
+size_t count_records(std::string_view text, char delimiter);
+
+// Every record as a TextRow, in order.
+std::vector<TextRow> read_all_records(std::string_view text, char delimiter);
+
+}  // namespace vexmar::parse

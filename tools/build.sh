@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the page into out/ and the native program into build/ (Release, with debug info).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+cd "$here/ui"
+npm run --silent build
+cd "$here"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)"
