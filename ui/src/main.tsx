@@ -1,12 +1,9 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-
-function App() {
-  return <main>Vexmar</main>;
-}
+import { MainPage } from "./MainPage";
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <App />
+    <MainPage />
   </StrictMode>,
 );
