@@ -1,0 +1,56 @@
+#include "shell/updater/release_manifest.h"
+
+#include <nlohmann/json.hpp>
+
+#include "shell/updater/update_errors.h"
+
+namespace vexmar::updater {
+namespace {
+
+using nlohmann::json;
+
+// An optional text member: absent or null is none; anything else but text is malformed.
+bool read_optional_text(const json& object, const char* key, std::optional<std::string>& out) {
+  auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return true;
+  if (!it->is_string()) return false;
+  out = it->get<std::string>();
+  return true;
+}
+
+}  // namespace
+
+Result<ReleaseManifest> parse_release_manifest(std::string_view json_text, std::string_view target) {
+  json document = json::parse(json_text, nullptr, /*allow_exceptions=*/false);
+  if (document.is_discarded()) return invalid_manifest("not JSON");
+  if (!document.is_object()) return invalid_manifest("not a JSON object");
+
+  ReleaseManifest manifest;
+  auto version = document.find("version");
+  if (version == document.end() || !version->is_string()) return invalid_manifest("`version` is missing");
+  manifest.version_text = version->get<std::string>();
+  auto parsed = parse_semver(manifest.version_text);
+  if (!parsed) return invalid_manifest(parsed.error());
+  manifest.version = std::move(parsed.value());
+
+  std::optional<std::string> notes;
+  if (!read_optional_text(document, "notes", notes)) return invalid_manifest("`notes` is not text");
+  manifest.notes = notes.value_or("");
+  if (!read_optional_text(document, "pub_date", manifest.pub_date)) return invalid_manifest("`pub_date` is not text");
+
+  auto platforms = document.find("platforms");
+  if (platforms == document.end() || !platforms->is_object()) return invalid_manifest("`platforms` is missing");
+  auto entry = platforms->find(std::string(target));
+  if (entry != platforms->end()) {
+    if (!entry->is_object()) return invalid_manifest("the platform entry is not an object");
+    auto url = entry->find("url");
+    auto signature = entry->find("signature");
+    if (url == entry->end() || !url->is_string() || signature == entry->end() || !signature->is_string()) {
+      return invalid_manifest("the platform entry lacks `url` or `signature`");
+    }
+    manifest.platform = PlatformRelease{url->get<std::string>(), signature->get<std::string>()};
+  }
+  return manifest;
+}
+
+}  // namespace vexmar::updater

@@ -1,0 +1,89 @@
+#!/usr/bin/python3
+"""A loopback HTTPS file server for the updater's tests.
+
+Serves the files of --root over TLS with a server certificate issued by a throw-away test
+authority (made with openssl in --certs on first use; the authority is certs/ca.pem).
+Prints "PORT <n>" once it listens. Paths under /truncated/ announce more bytes than they
+send, to imitate a download cut short.
+"""
+import argparse
+import http.server
+import os
+import ssl
+import subprocess
+import sys
+
+
+def make_certificates(folder):
+    ca_pem = os.path.join(folder, "ca.pem")
+    if os.path.exists(ca_pem):
+        return
+    os.makedirs(folder, exist_ok=True)
+
+    def openssl(*args):
+        subprocess.run(["openssl", *args], cwd=folder, check=True, capture_output=True)
+
+    ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes"]
+    openssl("req", "-x509", *ec, "-keyout", "ca.key", "-out", "ca.tmp", "-days", "30",
+            "-subj", "/CN=Vexmar Updater Test CA",
+            "-addext", "basicConstraints=critical,CA:TRUE",
+            "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    openssl("req", *ec, "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1")
+    with open(os.path.join(folder, "server.ext"), "w") as ext:
+        ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n"
+                  "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n")
+    openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.tmp", "-CAkey", "ca.key",
+            "-CAcreateserial", "-out", "server.pem", "-days", "30", "-extfile", "server.ext")
+    # Published last, so a reader that sees ca.pem finds the whole set.
+    os.replace(os.path.join(folder, "ca.tmp"), ca_pem)
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        if self.path.startswith("/truncated/"):
+            path = self.translate_path(self.path.replace("/truncated/", "/", 1))
+            try:
+                with open(path, "rb") as f:
+                    data = f.read()
+            except OSError:
+                self.send_error(404)
+                return
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(len(data) * 2))
+            self.end_headers()
+            self.wfile.write(data)
+            self.wfile.flush()
+            self.close_connection = True
+            return
+        super().do_GET()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--certs", required=True)
+    parser.add_argument("--port", type=int, default=0)
+    args = parser.parse_args()
+
+    make_certificates(args.certs)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.path.join(args.certs, "server.pem"), os.path.join(args.certs, "server.key"))
+
+    handler = lambda *a, **kw: Handler(*a, directory=args.root, **kw)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), handler)
+    server.daemon_threads = True
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    print(f"PORT {server.server_address[1]}", flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

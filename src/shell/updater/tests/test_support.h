@@ -1,0 +1,65 @@
+// Helpers for the updater's tests: temporary folders, minisign key pairs and signatures made
+// with libsodium, and the loopback HTTPS server.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexmar::updater::testing {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void write_file(const std::filesystem::path& path, std::string_view contents);
+std::string read_file(const std::filesystem::path& path);
+std::string to_base64(std::string_view bytes);
+
+struct TestKeyPair {
+  std::array<unsigned char, 8> key_id{};
+  std::array<unsigned char, 32> public_key{};
+  std::array<unsigned char, 64> secret_key{};
+};
+
+TestKeyPair make_key_pair();
+// Base64 of a minisign public-key file, as UpdaterSettings carry it.
+std::string public_key_setting(const TestKeyPair& keys);
+// The minisign signature file's text of `data`, prehashed ("ED") or legacy ("Ed").
+std::string signature_file(const TestKeyPair& keys, std::string_view data, bool prehashed = true,
+                           std::string_view trusted_comment = "timestamp:1 file:artifact");
+
+// The HTTPS server of https_server.py serving `root`, with its own test authority.
+class TestServer {
+ public:
+  explicit TestServer(const std::filesystem::path& root);
+  ~TestServer();
+  TestServer(const TestServer&) = delete;
+  TestServer& operator=(const TestServer&) = delete;
+  int port() const { return port_; }
+  std::string url(std::string_view path) const;
+  const std::string& ca_pem() const { return ca_pem_; }
+
+ private:
+  TempDir certs_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+  std::string ca_pem_;
+};
+
+// A loopback port on which nothing listens.
+int closed_port();
+
+}  // namespace vexmar::updater::testing
