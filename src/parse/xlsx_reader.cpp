@@ -1,0 +1,472 @@
+// The XLSX reader: workbook part and relationships to find the sheets, the shared string
+// table, the cell formats that make numbers dates, and each sheet's XML streamed into its
+// used range.
+#include <charconv>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "parse/date_format.h"
+#include "parse/ooxml_package.h"
+#include "parse/range_builder.h"
+#include "parse/workbook.h"
+#include "parse/xml_stream.h"
+#include "parse/zip_archive.h"
+
+namespace vexmar::parse {
+namespace {
+
+Failure xlsx_error(const std::string& detail) { return fail("Xlsx error: " + detail); }
+
+// Every shared string once, back to back in one buffer; cells view into it.
+struct SharedStrings {
+  std::string bytes;
+  std::vector<std::pair<size_t, size_t>> spans;  // offset, length
+
+  std::string_view at(size_t index) const { return {bytes.data() + spans[index].first, spans[index].second}; }
+};
+
+std::optional<int> parse_int(std::string_view text) {
+  int value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// "C5" → row 4, column 2 (0-based); nothing for a malformed or out-of-sheet reference.
+std::optional<std::pair<uint32_t, uint32_t>> parse_cell_reference(std::string_view ref) {
+  size_t pos = 0;
+  uint32_t column = 0;
+  while (pos < ref.size() && ((ref[pos] >= 'A' && ref[pos] <= 'Z') || (ref[pos] >= 'a' && ref[pos] <= 'z'))) {
+    column = column * 26 + static_cast<uint32_t>((ref[pos] | 0x20) - 'a' + 1);
+    if (column > kMaxSheetColumns) return std::nullopt;
+    ++pos;
+  }
+  uint32_t row = 0;
+  size_t digits_from = pos;
+  while (pos < ref.size() && ref[pos] >= '0' && ref[pos] <= '9') {
+    row = row * 10 + static_cast<uint32_t>(ref[pos] - '0');
+    if (row > kMaxSheetRows) return std::nullopt;
+    ++pos;
+  }
+  if (column == 0 || row == 0 || pos == digits_from || pos != ref.size()) return std::nullopt;
+  return std::make_pair(row - 1, column - 1);
+}
+
+std::optional<CellErrorKind> parse_error_value(std::string_view text) {
+  static constexpr std::pair<std::string_view, CellErrorKind> kErrors[] = {
+      {"#DIV/0!", CellErrorKind::Div0},        {"#N/A", CellErrorKind::NA},
+      {"#NAME?", CellErrorKind::Name},         {"#NULL!", CellErrorKind::Null},
+      {"#NUM!", CellErrorKind::Num},           {"#REF!", CellErrorKind::Ref},
+      {"#VALUE!", CellErrorKind::Value},       {"#GETTING_DATA", CellErrorKind::GettingData},
+      {"#DATA!", CellErrorKind::GettingData},
+  };
+  for (const auto& [name, kind] : kErrors) {
+    if (text == name) return kind;
+  }
+  return std::nullopt;
+}
+
+// Collects the visible text of <si> (shared) or <is> (inline) string items: the <t> of the
+// item or of its rich-text runs, but not the phonetic runs (<rPh>).
+class StringItemText {
+ public:
+  void begin() {
+    text_.clear();
+    in_t_ = false;
+    phonetic_depth_ = 0;
+  }
+  void on_start(std::string_view local) {
+    if (local == "rPh") ++phonetic_depth_;
+    else if (local == "t" && phonetic_depth_ == 0) in_t_ = true;
+  }
+  void on_end(std::string_view local) {
+    if (local == "rPh" && phonetic_depth_ > 0) --phonetic_depth_;
+    else if (local == "t") in_t_ = false;
+  }
+  void on_text(std::string_view text) {
+    if (in_t_) text_.append(text);
+  }
+  bool needs_decoding() const { return text_.find("_x") != std::string::npos; }
+  std::string_view raw() const { return text_; }
+
+ private:
+  std::string text_;
+  bool in_t_ = false;
+  int phonetic_depth_ = 0;
+};
+
+class SharedStringsHandler : public XmlHandler {
+ public:
+  explicit SharedStringsHandler(SharedStrings& out) : out_(out) {}
+
+  void on_start(const XmlName& name, const XmlAttributes&) override {
+    if (name.local == "si") {
+      in_item_ = true;
+      item_.begin();
+    } else if (in_item_) {
+      item_.on_start(name.local);
+    }
+  }
+  void on_end(const XmlName& name) override {
+    if (name.local == "si") {
+      in_item_ = false;
+      std::string decoded;
+      std::string_view text = item_.raw();
+      if (item_.needs_decoding()) text = decoded = decode_ooxml_escapes(text);
+      out_.spans.emplace_back(out_.bytes.size(), text.size());
+      out_.bytes.append(text);
+    } else if (in_item_) {
+      item_.on_end(name.local);
+    }
+  }
+  void on_text(std::string_view text) override {
+    if (in_item_) item_.on_text(text);
+  }
+
+ private:
+  SharedStrings& out_;
+  StringItemText item_;
+  bool in_item_ = false;
+};
+
+// Which cell formats (by index into cellXfs) show dates or times.
+class StylesHandler : public XmlHandler {
+ public:
+  void on_start(const XmlName& name, const XmlAttributes& attributes) override {
+    if (name.local == "numFmt" && in_num_fmts_) {
+      const char* id = attributes.find("numFmtId");
+      const char* code = attributes.find("formatCode");
+      auto parsed = id ? parse_int(id) : std::nullopt;
+      if (parsed && code) custom_.emplace_back(*parsed, is_date_format_code(code));
+    } else if (name.local == "numFmts") {
+      in_num_fmts_ = true;
+    } else if (name.local == "cellXfs") {
+      in_cell_xfs_ = true;
+    } else if (name.local == "xf" && in_cell_xfs_) {
+      const char* id = attributes.find("numFmtId");
+      format_ids_.push_back(id ? parse_int(id).value_or(0) : 0);
+    }
+  }
+  void on_end(const XmlName& name) override {
+    if (name.local == "numFmts") in_num_fmts_ = false;
+    else if (name.local == "cellXfs") in_cell_xfs_ = false;
+  }
+  void on_text(std::string_view) override {}
+
+  std::vector<bool> date_styles() const {
+    std::vector<bool> dates;
+    dates.reserve(format_ids_.size());
+    for (int id : format_ids_) dates.push_back(is_date_format(id));
+    return dates;
+  }
+
+ private:
+  // A custom code given for an id wins over the built-in meaning of that id.
+  bool is_date_format(int id) const {
+    for (const auto& [custom_id, is_date] : custom_) {
+      if (custom_id == id) return is_date;
+    }
+    return is_date_format_id(id);
+  }
+
+  std::vector<std::pair<int, bool>> custom_;
+  std::vector<int> format_ids_;
+  bool in_num_fmts_ = false;
+  bool in_cell_xfs_ = false;
+};
+
+struct SheetEntry {
+  std::string name;
+  std::string relationship_id;
+};
+
+class WorkbookHandler : public XmlHandler {
+ public:
+  void on_start(const XmlName& name, const XmlAttributes& attributes) override {
+    if (name.local != "sheet") return;
+    const char* sheet_name = attributes.find("name");
+    // The relationship id lives in the relationships namespace; match it by local name so
+    // that both the transitional and the strict namespace are understood.
+    const char* id = attributes.find("id");
+    sheets.push_back({sheet_name ? sheet_name : "", id ? id : ""});
+  }
+  void on_end(const XmlName&) override {}
+  void on_text(std::string_view) override {}
+
+  std::vector<SheetEntry> sheets;
+};
+
+// Streams one worksheet's XML into a RangeBuilder.
+class SheetHandler : public XmlHandler {
+ public:
+  SheetHandler(RangeBuilder& cells, const SharedStrings& shared, const std::vector<bool>& date_styles)
+      : cells_(cells), shared_(shared), date_styles_(date_styles) {}
+
+  void on_start(const XmlName& name, const XmlAttributes& attributes) override {
+    std::string_view local = name.local;
+    if (in_cell_) {
+      if (local == "v") {
+        in_value_ = true;
+        has_value_ = true;
+      } else if (local == "is") {
+        in_inline_ = true;
+        has_value_ = true;
+        inline_.begin();
+      } else if (in_inline_) {
+        inline_.on_start(local);
+      }
+    } else if (local == "c") {
+      start_cell(attributes);
+    } else if (local == "row") {
+      const char* r = attributes.find("r");
+      auto number = r ? parse_int(r) : std::nullopt;
+      if (r != nullptr && (!number || *number < 1 || static_cast<uint32_t>(*number) > kMaxSheetRows)) {
+        abort("Invalid row number '" + std::string(r) + "'");
+        return;
+      }
+      row_ = number ? static_cast<uint32_t>(*number - 1) : next_row_;
+      next_column_ = 0;
+    }
+  }
+
+  void on_end(const XmlName& name) override {
+    std::string_view local = name.local;
+    if (!in_cell_) {
+      if (local == "row") next_row_ = row_ + 1;
+      return;
+    }
+    if (local == "c") {
+      finish_cell();
+    } else if (local == "v") {
+      in_value_ = false;
+    } else if (local == "is") {
+      in_inline_ = false;
+    } else if (in_inline_) {
+      inline_.on_end(local);
+    }
+  }
+
+  void on_text(std::string_view text) override {
+    if (in_value_) value_.append(text);
+    else if (in_inline_) inline_.on_text(text);
+  }
+
+ private:
+  void start_cell(const XmlAttributes& attributes) {
+    in_cell_ = true;
+    has_value_ = false;
+    value_.clear();
+    cell_row_ = row_;
+    cell_column_ = next_column_;
+    if (const char* r = attributes.find("r")) {
+      auto position = parse_cell_reference(r);
+      if (!position) {
+        abort("Invalid cell reference '" + std::string(r) + "'");
+        return;
+      }
+      cell_row_ = position->first;
+      cell_column_ = position->second;
+    }
+    const char* type = attributes.find("t");
+    type_ = type ? type[0] : 'n';
+    if (type && std::strcmp(type, "inlineStr") == 0) type_ = 'i';
+    if (type && std::strcmp(type, "str") == 0) type_ = 'f';
+    const char* style = attributes.find("s");
+    auto style_index = style ? parse_int(style) : std::nullopt;
+    is_date_style_ = style_index && *style_index >= 0 && static_cast<size_t>(*style_index) < date_styles_.size() &&
+                     date_styles_[static_cast<size_t>(*style_index)];
+  }
+
+  void finish_cell() {
+    in_cell_ = false;
+    in_value_ = false;
+    in_inline_ = false;
+    next_column_ = cell_column_ + 1;
+    if (cell_column_ >= kMaxSheetColumns) {
+      abort("Too many columns in row " + std::to_string(cell_row_ + 1));
+      return;
+    }
+    if (!has_value_) return;
+    CellValue value;
+    switch (type_) {
+      case 's': {
+        auto index = parse_int(value_);
+        if (!index || *index < 0 || static_cast<size_t>(*index) >= shared_.spans.size()) {
+          abort("Shared string index '" + value_ + "' out of range");
+          return;
+        }
+        value = CellValue::text(shared_.at(static_cast<size_t>(*index)));
+        break;
+      }
+      case 'i':
+        value = text_value(inline_.raw(), inline_.needs_decoding());
+        break;
+      case 'f':
+        value = text_value(value_, value_.find("_x") != std::string::npos);
+        break;
+      case 'b':
+        value = CellValue::boolean(value_ == "1" || value_ == "true" || value_ == "TRUE");
+        break;
+      case 'e': {
+        auto error = parse_error_value(value_);
+        value = error ? CellValue::error(*error) : text_value(value_, false);
+        break;
+      }
+      case 'd':
+        value = CellValue::iso_date_time(cells_.store(value_));
+        break;
+      default:
+        value = number_value();
+        break;
+    }
+    cells_.add(cell_row_, cell_column_, value);
+  }
+
+  CellValue text_value(std::string_view raw, bool escaped) {
+    if (!escaped) return CellValue::text(cells_.store(raw));
+    return CellValue::text(cells_.store(decode_ooxml_escapes(raw)));
+  }
+
+  CellValue number_value() {
+    if (value_.empty()) return CellValue();
+    double number = 0;
+    const char* begin = value_.data();
+    const char* end = begin + value_.size();
+    auto [stop, error] = std::from_chars(begin, end, number);
+    // A number the file spells in a way we cannot read is kept as its text, never dropped.
+    if (error != std::errc() || stop != end) return text_value(value_, false);
+    return is_date_style_ ? CellValue::date_time(number) : CellValue::floating(number);
+  }
+
+  RangeBuilder& cells_;
+  const SharedStrings& shared_;
+  const std::vector<bool>& date_styles_;
+
+  uint32_t row_ = 0;
+  uint32_t next_row_ = 0;
+  uint32_t next_column_ = 0;
+  uint32_t cell_row_ = 0;
+  uint32_t cell_column_ = 0;
+  char type_ = 'n';
+  bool is_date_style_ = false;
+  bool in_cell_ = false;
+  bool in_value_ = false;
+  bool in_inline_ = false;
+  bool has_value_ = false;
+  std::string value_;
+  StringItemText inline_;
+};
+
+class XlsxWorkbook : public Workbook {
+ public:
+  XlsxWorkbook(ZipArchive archive, std::vector<std::string> names, std::vector<std::string> parts,
+               std::string shared_strings_part, std::string styles_part)
+      : archive_(std::move(archive)),
+        names_(std::move(names)),
+        parts_(std::move(parts)),
+        shared_strings_part_(std::move(shared_strings_part)),
+        styles_part_(std::move(styles_part)) {}
+
+  const std::vector<std::string>& sheet_names() const override { return names_; }
+
+  Result<CellRange> read_sheet(const std::string& name) override {
+    size_t position = 0;
+    while (position < names_.size() && names_[position] != name) ++position;
+    if (position == names_.size()) return xlsx_error("Worksheet '" + name + "' not found");
+    auto index = parts_[position].empty() ? std::nullopt : archive_.find(parts_[position]);
+    if (!index) return xlsx_error("Worksheet '" + name + "' not found");
+    Status ready = load_shared_parts();
+    if (!ready) return xlsx_error(ready.error());
+
+    RangeBuilder cells(shared_);
+    SheetHandler handler(cells, *shared_, date_styles_);
+    XmlStream stream(handler);
+    Status streamed = archive_.stream(*index, [&stream](std::string_view chunk) { return stream.feed(chunk); });
+    if (streamed) streamed = stream.finish();
+    if (!streamed) return xlsx_error(streamed.error());
+    Result<CellRange> range = cells.finish();
+    if (!range) return xlsx_error(range.error());
+    return range;
+  }
+
+ private:
+  // The shared strings and the cell formats serve every sheet: read once, on first need.
+  Status load_shared_parts() {
+    if (shared_) return ok_status();
+    auto table = std::make_shared<SharedStrings>();
+    if (auto index = shared_strings_part_.empty() ? std::nullopt : archive_.find(shared_strings_part_)) {
+      SharedStringsHandler handler(*table);
+      XmlStream stream(handler);
+      Status streamed = archive_.stream(*index, [&stream](std::string_view chunk) { return stream.feed(chunk); });
+      if (streamed) streamed = stream.finish();
+      if (!streamed) return streamed;
+      table->bytes.shrink_to_fit();
+    }
+    if (auto index = styles_part_.empty() ? std::nullopt : archive_.find(styles_part_)) {
+      Result<std::string> bytes = archive_.read(*index);
+      if (!bytes) return bytes.failure();
+      StylesHandler handler;
+      Status parsed = parse_xml(*bytes, handler);
+      if (!parsed) return parsed;
+      date_styles_ = handler.date_styles();
+    }
+    shared_ = std::move(table);
+    return ok_status();
+  }
+
+  ZipArchive archive_;
+  std::vector<std::string> names_;
+  std::vector<std::string> parts_;  // the part of each sheet; empty when its relationship is missing
+  std::string shared_strings_part_;
+  std::string styles_part_;
+  std::shared_ptr<const SharedStrings> shared_;
+  std::vector<bool> date_styles_;
+};
+
+Result<std::string> find_workbook_part(const ZipArchive& archive) {
+  Result<std::vector<Relationship>> package = read_relationships(archive, "");
+  if (!package) return package.failure();
+  const Relationship* office = find_relationship(*package, "officeDocument");
+  std::string part = office ? office->target : "xl/workbook.xml";
+  if (!archive.find(part)) return fail("Workbook part '" + part + "' not found (not an XLSX workbook?)");
+  if (part.size() < 4 || part.compare(part.size() - 4, 4, ".xml") != 0) {
+    return fail("Workbook part '" + part + "' is not XML (not an XLSX workbook?)");
+  }
+  return part;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Workbook>> open_xlsx(const std::string& path) {
+  Result<ZipArchive> archive = ZipArchive::open(path, {.compound_file_means_encrypted = true});
+  if (!archive) return xlsx_error(archive.error());
+  Result<std::string> workbook_part = find_workbook_part(*archive);
+  if (!workbook_part) return xlsx_error(workbook_part.error());
+  Result<std::string> workbook_xml = archive->read(*archive->find(*workbook_part));
+  if (!workbook_xml) return xlsx_error(workbook_xml.error());
+  WorkbookHandler workbook;
+  Status parsed = parse_xml(*workbook_xml, workbook);
+  if (!parsed) return xlsx_error(parsed.error());
+  Result<std::vector<Relationship>> relationships = read_relationships(*archive, *workbook_part);
+  if (!relationships) return xlsx_error(relationships.error());
+
+  std::vector<std::string> names;
+  std::vector<std::string> parts;
+  for (SheetEntry& sheet : workbook.sheets) {
+    std::string part;
+    for (const Relationship& relationship : *relationships) {
+      if (relationship.id == sheet.relationship_id) part = relationship.target;
+    }
+    names.push_back(std::move(sheet.name));
+    parts.push_back(std::move(part));
+  }
+  const Relationship* shared = find_relationship(*relationships, "sharedStrings");
+  const Relationship* styles = find_relationship(*relationships, "styles");
+  return std::unique_ptr<Workbook>(std::make_unique<XlsxWorkbook>(
+      std::move(*archive), std::move(names), std::move(parts), shared ? shared->target : "xl/sharedStrings.xml",
+      styles ? styles->target : "xl/styles.xml"));
+}
+
+}  // namespace vexmar::parse
