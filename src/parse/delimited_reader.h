@@ -28,11 +28,19 @@ class DelimitedReader {
   std::string_view text_;
   char delimiter_;
   size_t pos_ = 0;
+  // A field whose text had to be rebuilt ("" unescaped, or text after a closing quote):
+  // its index in the record and its span in scratch_, turned into a view once the record is
+  // complete so growing the scratch never leaves a view dangling.
+  struct ScratchField {
+    size_t field_idx;
+    size_t begin;
+    size_t length;
+  };
   std::string scratch_;
-  std::vector<std::pair<size_t, size_t>> scratch_fields_;
+  std::vector<ScratchField> scratch_fields_;
 };
 
-// Number of records in the text without keeping them.
+// Number of records in the text without keeping them; the same count as next_record gives.
 size_t count_records(std::string_view text, char delimiter);
 
 // Every record as a TextRow, in order.

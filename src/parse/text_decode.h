@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "parse/file_read.h"
 
 namespace vexmar::parse {
 
@@ -17,11 +18,16 @@ enum class Delimiter : char { Tab = '\t', Comma = ',', Semicolon = ';' };
 class DecodedText {
  public:
   DecodedText() = default;
-  DecodedText(std::string buffer, size_t offset) : buffer_(std::move(buffer)), offset_(offset) {}
-  std::string_view view() const { return std::string_view(buffer_).substr(offset_); }
+  DecodedText(std::string buffer, size_t offset) : string_(std::move(buffer)), offset_(offset) {}
+  DecodedText(ByteBuffer buffer, size_t offset) : bytes_(std::move(buffer)), offset_(offset) {}
+  std::string_view view() const {
+    std::string_view all = bytes_.allocated() ? bytes_.view() : std::string_view(string_);
+    return all.substr(offset_);
+  }
 
  private:
-  std::string buffer_;
+  std::string string_;
+  ByteBuffer bytes_;
   size_t offset_ = 0;
 };
 
@@ -39,6 +45,8 @@ Delimiter detect_delimiter(const std::string& path);
 // The same rule on text already decoded: counts tab, comma, semicolon in the first line.
 Delimiter detect_delimiter_in_text(std::string_view text);
 
+// The bytes after a UTF-16 mark as 16-bit units: consecutive pairs, low half first (LE) or
+// high half first (BE); a single byte left over at the end is dropped.
 std::vector<uint16_t> utf16le_units(std::string_view bytes);
 std::vector<uint16_t> utf16be_units(std::string_view bytes);
 

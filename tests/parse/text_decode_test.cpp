@@ -1,0 +1,165 @@
+#include "parse/text_decode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "base/os_error.h"
+
+namespace vexmar::parse {
+namespace {
+
+std::string bytes(std::initializer_list<int> values) {
+  std::string out;
+  for (int v : values) out += static_cast<char>(v);
+  return out;
+}
+
+struct DecodeCase {
+  const char* name;
+  std::string input;
+  bool ok;
+  std::string expected;  // the text, or the error text
+};
+
+TEST(DecodeText, DecodesByMarkOrFailsWithExactText) {
+  const DecodeCase cases[] = {
+      // valid
+      {"empty", "", true, ""},
+      {"one byte", "a", true, "a"},
+      {"two bytes without mark", bytes({0x61, 0x62}), true, "ab"},
+      {"utf16le mark alone", bytes({0xFF, 0xFE}), true, ""},
+      {"utf16le odd byte dropped", bytes({0xFF, 0xFE, 0x41}), true, ""},
+      {"utf16le text", bytes({0xFF, 0xFE, 0x41, 0x00, 0x2C, 0x00, 0x42, 0x00}), true, "A,B"},
+      {"utf16be text", bytes({0xFE, 0xFF, 0x00, 0x41, 0x00, 0x3B, 0x00, 0x42}), true, "A;B"},
+      {"utf16le beyond ascii", bytes({0xFF, 0xFE, 0xE9, 0x00, 0xAC, 0x20, 0x3D, 0xD8, 0x00, 0xDE}), true,
+       "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"utf16be surrogate pair", bytes({0xFE, 0xFF, 0xD8, 0x3D, 0xDE, 0x00, 0x00, 0x0A}), true, "\xF0\x9F\x98\x80\n"},
+      {"utf8 mark alone", bytes({0xEF, 0xBB, 0xBF}), true, ""},
+      {"utf8 mark dropped", bytes({0xEF, 0xBB, 0xBF, 0x61, 0x2C, 0x62}), true, "a,b"},
+      {"utf8 multibyte", "caf\xC3\xA9,\xE2\x82\xAC,\xF0\x9F\x98\x80", true, "caf\xC3\xA9,\xE2\x82\xAC,\xF0\x9F\x98\x80"},
+      {"long ascii then utf8", std::string(100, 'x') + "\xC3\xA9" + std::string(40, 'y'), true,
+       std::string(100, 'x') + "\xC3\xA9" + std::string(40, 'y')},
+      // invalid
+      {"utf16le lone high surrogate", bytes({0xFF, 0xFE, 0x00, 0xD8, 0x41, 0x00}), false,
+       "UTF-16 LE decode error: invalid utf-16: lone surrogate found"},
+      {"utf16le high surrogate at end", bytes({0xFF, 0xFE, 0x41, 0x00, 0x00, 0xD8}), false,
+       "UTF-16 LE decode error: invalid utf-16: lone surrogate found"},
+      {"utf16be lone low surrogate", bytes({0xFE, 0xFF, 0xDC, 0x00, 0x00, 0x41}), false,
+       "UTF-16 BE decode error: invalid utf-16: lone surrogate found"},
+      {"latin1 byte among ascii", bytes({0x63, 0x61, 0x66, 0xE9, 0x2C, 0x78}), false,
+       "UTF-8 decode error: invalid utf-8 sequence of 1 bytes from index 3"},
+      {"latin1 byte at end", bytes({0x63, 0x61, 0x66, 0xE9}), false,
+       "UTF-8 decode error: incomplete utf-8 byte sequence from index 3"},
+      {"mark not counted in index", bytes({0xEF, 0xBB, 0xBF, 0x63, 0x61, 0x66, 0xE9}), false,
+       "UTF-8 decode error: incomplete utf-8 byte sequence from index 3"},
+      {"stray continuation byte", bytes({0x61, 0x80}), false,
+       "UTF-8 decode error: invalid utf-8 sequence of 1 bytes from index 1"},
+      {"overlong two bytes", bytes({0xC0, 0x80}), false, "UTF-8 decode error: invalid utf-8 sequence of 1 bytes from index 0"},
+      {"surrogate in utf8", bytes({0xED, 0xA0, 0x80}), false,
+       "UTF-8 decode error: invalid utf-8 sequence of 1 bytes from index 0"},
+      {"bad third byte", bytes({0xE2, 0x82, 0x41}), false, "UTF-8 decode error: invalid utf-8 sequence of 2 bytes from index 0"},
+      {"bad fourth byte", bytes({0xF0, 0x9F, 0x98, 0x41}), false,
+       "UTF-8 decode error: invalid utf-8 sequence of 3 bytes from index 0"},
+      {"four bytes cut off", bytes({0x41, 0xF0, 0x9F, 0x98}), false,
+       "UTF-8 decode error: incomplete utf-8 byte sequence from index 1"},
+      {"above U+10FFFF", bytes({0xF4, 0x90, 0x80, 0x80}), false,
+       "UTF-8 decode error: invalid utf-8 sequence of 1 bytes from index 0"},
+      {"fault after a long ascii run", std::string(70, 'a') + "\xFF", false,
+       "UTF-8 decode error: invalid utf-8 sequence of 1 bytes from index 70"},
+      {"fault after utf8 and ascii", std::string(33, 'a') + "\xC3\xA9" + std::string(20, 'b') + "\xC3", false,
+       "UTF-8 decode error: incomplete utf-8 byte sequence from index 55"},
+  };
+  for (const DecodeCase& c : cases) {
+    Result<DecodedText> decoded = decode_text(c.input);
+    ASSERT_EQ(decoded.ok(), c.ok) << c.name << (decoded ? "" : ": " + decoded.error());
+    if (c.ok) {
+      EXPECT_EQ(decoded->view(), c.expected) << c.name;
+    } else {
+      EXPECT_EQ(decoded.error(), c.expected) << c.name;
+    }
+  }
+}
+
+TEST(DecodeText, Utf16UnitsCutPairsAndDropAnOddByte) {
+  std::string input = bytes({0x41, 0x00, 0x00, 0xD8, 0x7F});
+  EXPECT_EQ(utf16le_units(input), (std::vector<uint16_t>{0x0041, 0xD800}));
+  EXPECT_EQ(utf16be_units(input), (std::vector<uint16_t>{0x4100, 0x00D8}));
+  EXPECT_TRUE(utf16le_units("").empty());
+  EXPECT_TRUE(utf16be_units("x").empty());
+}
+
+class TextFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("vexmar_text_decode_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string write(const std::string& name, const std::string& content) {
+    std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(TextFileTest, ReadsAndDecodesAFile) {
+  std::string path = write("utf16le_bom.csv", bytes({0xFF, 0xFE, 'a', 0, ';', 0, 'b', 0}));
+  Result<DecodedText> text = read_text_file(path);
+  ASSERT_TRUE(text.ok());
+  EXPECT_EQ(text->view(), "a;b");
+}
+
+TEST_F(TextFileTest, UnreadablePathsGiveTheSystemMessage) {
+  Result<DecodedText> missing = read_text_file((dir_ / "missing.csv").string());
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "Could not read file: " + os_error_text(ENOENT));
+  EXPECT_EQ(missing.error(), "Could not read file: No such file or directory (os error 2)");
+
+  Result<DecodedText> folder = read_text_file(dir_.string());
+  ASSERT_FALSE(folder.ok());
+  EXPECT_EQ(folder.error(), "Could not read file: Is a directory (os error 21)");
+}
+
+TEST_F(TextFileTest, DetectDelimiterUsesTheFirstLineOfTheDecodedFile) {
+  struct Case {
+    const char* name;
+    std::string content;
+    Delimiter expected;
+  };
+  const Case cases[] = {
+      {"empty.csv", "", Delimiter::Tab},
+      {"two_semicolons.csv", "a;b;c,d\n", Delimiter::Semicolon},
+      {"comma_and_semicolon.csv", "a,b;c\n", Delimiter::Comma},
+      {"tab_and_comma.csv", "a\tb,c\n", Delimiter::Tab},
+      {"none.csv", "abc\n", Delimiter::Tab},
+      {"quoted_comma.csv", "\"a,b\";c\n", Delimiter::Comma},
+      {"crlf_first_line.csv", "a;b\r\nc,d,e,f\r\ng,h,i\r\n", Delimiter::Semicolon},
+      {"cr_only_lines.csv", "a;b\rc,d,e\rf,g\r", Delimiter::Comma},
+      {"utf16be_semicolons.csv", bytes({0xFE, 0xFF, 0, 'a', 0, ';', 0, 'b', 0, '\n', 0, ',', 0, ','}), Delimiter::Semicolon},
+      {"invalid_utf8_commas.csv", "a,b,c\xFF\n", Delimiter::Tab},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(detect_delimiter(write(c.name, c.content)), c.expected) << c.name;
+  }
+  EXPECT_EQ(detect_delimiter((dir_ / "missing.csv").string()), Delimiter::Tab);
+}
+
+TEST(DetectDelimiterInText, TiesGoToTabThenComma) {
+  EXPECT_EQ(detect_delimiter_in_text("a,b;c\td"), Delimiter::Tab);
+  EXPECT_EQ(detect_delimiter_in_text("a,b;c"), Delimiter::Comma);
+  EXPECT_EQ(detect_delimiter_in_text("a,b;c;d"), Delimiter::Semicolon);
+  EXPECT_EQ(detect_delimiter_in_text(";\r\n,,,"), Delimiter::Semicolon);
+  EXPECT_EQ(detect_delimiter_in_text("\n,,,"), Delimiter::Tab);
+}
+
+}  // namespace
+}  // namespace vexmar::parse
