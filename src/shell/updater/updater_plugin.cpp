@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "shell/updater/updater.h"
+#include "shell/updater/updater_plugin_setup.h"
 
 namespace vexmar::shell {
 namespace {
@@ -179,11 +180,14 @@ class UpdaterPlugin final : public Plugin {
 
 }  // namespace
 
+std::unique_ptr<Plugin> make_updater_plugin(updater::UpdaterSetup setup) {
+  return std::make_unique<UpdaterPlugin>(std::move(setup));
+}
+
 std::unique_ptr<Plugin> make_updater_plugin(const config::UpdaterSettings& settings,
                                             const std::string& current_version) {
-  return std::make_unique<UpdaterPlugin>(updater::UpdaterSetup{settings.endpoints, settings.pubkey, current_version,
-                                                               "linux-x86_64", running_program(),
-                                                               settings.trusted_ca_pem});
+  return make_updater_plugin(updater::UpdaterSetup{settings.endpoints, settings.pubkey, current_version,
+                                                   "linux-x86_64", running_program(), settings.trusted_ca_pem});
 }
 
 }  // namespace vexmar::shell
