@@ -5,6 +5,7 @@ import { DropZone } from "./components/DropZone";
 import { ErrorBanner } from "./components/ErrorBanner";
 import { FileList } from "./components/FileList";
 import { SavedToast } from "./components/SavedToast";
+import { SettingsTab } from "./components/SettingsTab";
 import { TabBar } from "./components/TabBar";
 import { moveItem, sharedColumns as findSharedColumns, upkeepMatchedOrder } from "./lib/columns";
 import {
@@ -244,7 +245,7 @@ export function MainPage() {
               </>
             )}
             {activeTab === "apply" && <>{/* ApplyTab */}</>}
-            {activeTab === "settings" && <>{/* SettingsTab */}</>}
+            {activeTab === "settings" && <SettingsTab />}
           </div>
         </div>
       </div>
