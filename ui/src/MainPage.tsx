@@ -7,6 +7,11 @@ import { FileList } from "./components/FileList";
 import { SavedToast } from "./components/SavedToast";
 import { SettingsTab } from "./components/SettingsTab";
 import { TabBar } from "./components/TabBar";
+import { ApplyTab } from "./components/ApplyTab";
+import { MergeMethodPanel } from "./components/MergeMethodPanel";
+import { MergeSettingsPanel } from "./components/MergeSettingsPanel";
+import { SaveAsPanel } from "./components/SaveAsPanel";
+import { useMergeActions } from "./lib/useMergeActions";
 import { moveItem, sharedColumns as findSharedColumns, upkeepMatchedOrder } from "./lib/columns";
 import {
   excludeAllColumns,
@@ -55,7 +60,6 @@ export function MainPage() {
   const hasFiles = files.length > 0;
   const fileCount = readable.length;
   const rowCount = useMemo(() => files.reduce((sum, entry) => sum + entry.meta.rowCount, 0), [files]);
-  const firstReadableFormat = readable.length > 0 ? readable[0].meta.format : null;
 
   // ---- theme ----
   useEffect(() => {
@@ -167,33 +171,28 @@ export function MainPage() {
   }, []);
 
   // ---- merge options, saving and saved settings ----
-  // Read by the right column's panels; each name leaves this list once its panel is mounted.
-  void [
-    setMergeDirection,
-    renameDuplicates,
-    setKeepUnmatched,
-    setRenameDuplicates,
-    setSkipDuplicateColumns,
-    joinColumns,
-    setJoinColumns,
-    format,
-    setFormat,
-    isMerging,
-    setIsMerging,
-    setSavedPath,
-    setErrorMessage,
-    presets,
-    setPresets,
-    isNamingPreset,
-    setIsNamingPreset,
-    presetName,
-    setPresetName,
-    savedPresetName,
-    setSavedPresetName,
-    firstReadableFormat,
-    rowCount,
-    fileCount,
-  ];
+  // Also keeps the output format and join columns in step with the file list and reads the saved settings at start.
+  const mergeActions = useMergeActions(
+    { files, mergeDirection, keepUnmatched, selectedUnmatched, renameDuplicates, skipDuplicateColumns, joinColumns, format, matchedColumnOrder },
+    {
+      setFiles,
+      setMergeDirection,
+      setKeepUnmatched,
+      setRenameDuplicates,
+      setSkipDuplicateColumns,
+      setJoinColumns,
+      setFormat,
+      setMatchedColumnOrder,
+      setIsMerging,
+      setSavedPath,
+      setErrorMessage,
+      setActiveTab,
+      setPresets,
+      setIsNamingPreset,
+      setPresetName,
+      setSavedPresetName,
+    },
+  );
 
   return (
     <div className="main-page">
@@ -238,13 +237,53 @@ export function MainPage() {
             <TabBar activeTab={activeTab} onSelect={setActiveTab} />
             {activeTab === "merge" && (
               <>
-                {/* MergeMethodPanel: shown while fileCount >= 2 */}
-                {/* MergeSettingsPanel: shown while fileCount >= 2 */}
-                {/* SaveAsPanel: shown while fileCount >= 1 */}
+                {fileCount >= 2 && (
+                  <MergeMethodPanel
+                    direction={mergeDirection}
+                    keepUnmatched={keepUnmatched}
+                    renameDuplicates={renameDuplicates}
+                    skipDuplicateColumns={skipDuplicateColumns}
+                    files={readable}
+                    joinColumns={joinColumns}
+                    onDirectionChange={setMergeDirection}
+                    onKeepUnmatchedChange={setKeepUnmatched}
+                    onRenameDuplicatesChange={setRenameDuplicates}
+                    onSkipDuplicateColumnsChange={setSkipDuplicateColumns}
+                    onJoinColumnsChange={setJoinColumns}
+                  />
+                )}
+                {fileCount >= 2 && (
+                  <MergeSettingsPanel
+                    isNamingPreset={isNamingPreset}
+                    presetName={presetName}
+                    savedPresetName={savedPresetName}
+                    onStartNaming={mergeActions.startNamingPreset}
+                    onPresetNameChange={setPresetName}
+                    onSave={mergeActions.submitPresetName}
+                    onCancel={mergeActions.cancelNamingPreset}
+                  />
+                )}
+                {fileCount >= 1 && (
+                  <SaveAsPanel
+                    format={format}
+                    onFormatChange={setFormat}
+                    onMerge={() => void mergeActions.mergeAndSave()}
+                    isMerging={isMerging}
+                    fileCount={fileCount}
+                    rowCount={rowCount}
+                  />
+                )}
                 {errorMessage !== null && <ErrorBanner errorMessage={errorMessage} />}
               </>
             )}
-            {activeTab === "apply" && <>{/* ApplyTab */}</>}
+            {activeTab === "apply" && (
+              <ApplyTab
+                presets={presets}
+                onApply={mergeActions.applyPreset}
+                onEdit={mergeActions.editPreset}
+                onDelete={(name) => void mergeActions.deletePreset(name)}
+              />
+            )}
             {activeTab === "settings" && <SettingsTab />}
           </div>
         </div>
