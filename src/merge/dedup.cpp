@@ -1,0 +1,69 @@
+#include "merge/dedup.h"
+
+#include "merge/cell_hash.h"
+#include "merge/parallel.h"
+#include "merge/row_hash_set.h"
+#include "merge/table_ops.h"
+
+namespace vexmar::merge {
+
+namespace {
+
+constexpr size_t kBlock = 1 << 16;
+
+std::vector<uint64_t> row_hashes(const Table& table) {
+  std::vector<uint64_t> hashes(table.height(), 0);
+  size_t blocks = (table.height() + kBlock - 1) / kBlock;
+  parallel_for(blocks, [&](size_t block) {
+    size_t begin = block * kBlock;
+    size_t end = std::min(table.height(), begin + kBlock);
+    for (const auto& column : table.columns()) {
+      const CellVector& cells = *column.cells;
+      for (size_t row = begin; row < end; ++row) hashes[row] = combine_hash(hashes[row], hash_cell(cells[row]));
+    }
+  });
+  return hashes;
+}
+
+bool same_row(const Table& table, size_t a, size_t b) {
+  for (const auto& column : table.columns()) {
+    if (!same_cell((*column.cells)[a], (*column.cells)[b])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<uint32_t> first_occurrence_rows(const Table& table) {
+  std::vector<uint64_t> hashes = row_hashes(table);
+  // Equal rows have equal hashes, so each partition of the hash space finds its duplicates
+  // alone; walking rows in order within a partition keeps every first occurrence.
+  size_t partitions = std::min<size_t>(worker_count() * 2, std::max<size_t>(1, table.height() / 4096));
+  std::vector<uint8_t> keep(table.height(), 0);
+  parallel_for(partitions, [&](size_t partition) {
+    size_t expected = table.height() / partitions + 16;
+    RowHashSet seen(expected);
+    for (size_t row = 0; row < table.height(); ++row) {
+      uint64_t hash = hashes[row];
+      if ((hash * 0x9E3779B97F4A7C15ULL >> 40) % partitions != partition) continue;
+      auto row32 = static_cast<uint32_t>(row);
+      if (seen.insert(row32, hash, [&](uint32_t other) { return same_row(table, other, row); }) == row32) {
+        keep[row] = 1;
+      }
+    }
+  });
+  std::vector<uint32_t> rows;
+  for (size_t row = 0; row < table.height(); ++row) {
+    if (keep[row]) rows.push_back(static_cast<uint32_t>(row));
+  }
+  return rows;
+}
+
+Result<Table> deduplicate_rows(const Table& table) {
+  if (table.width() == 0) return fail("Dedup failed: at least one key is required in a group_by operation");
+  std::vector<uint32_t> rows = first_occurrence_rows(table);
+  if (rows.size() == table.height()) return table;
+  return gather_rows(table, rows);
+}
+
+}  // namespace vexmar::merge

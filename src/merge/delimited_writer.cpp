@@ -1,0 +1,144 @@
+#include "merge/delimited_writer.h"
+
+#include <array>
+#include <exception>
+#include <thread>
+#include <vector>
+
+#include "merge/output_file.h"
+#include "merge/parallel.h"
+
+namespace vexmar::merge {
+
+namespace {
+
+// Rows per formatting task. Tasks run in waves: one wave is formatted while the one before
+// it is written, so at most two waves of text are held at a time.
+constexpr size_t kBatchRows = 8192;
+
+using Triggers = std::array<bool, 256>;
+
+Triggers quote_triggers(char delimiter) {
+  Triggers triggers{};
+  triggers[static_cast<unsigned char>(delimiter)] = true;
+  triggers['\n'] = true;
+  triggers['\r'] = true;
+  triggers['"'] = true;
+  return triggers;
+}
+
+void append_text_field(std::string& out, std::string_view text, const Triggers& triggers) {
+  if (text.empty()) {
+    out += "\"\"";
+    return;
+  }
+  bool needs_quotes = false;
+  for (char c : text) {
+    if (triggers[static_cast<unsigned char>(c)]) {
+      needs_quotes = true;
+      break;
+    }
+  }
+  if (!needs_quotes) {
+    out.append(text);
+    return;
+  }
+  out.push_back('"');
+  for (char c : text) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+}
+
+void format_rows(const Table& table, size_t begin, size_t end, const Triggers& triggers, char delimiter,
+                 std::string& out) {
+  size_t width = table.width();
+  for (size_t row = begin; row < end; ++row) {
+    for (size_t column_idx = 0; column_idx < width; ++column_idx) {
+      if (column_idx > 0) out.push_back(delimiter);
+      CellRef cell = (*table.column(column_idx).cells)[row];
+      if (!cell.is_null()) append_text_field(out, cell.text(), triggers);
+    }
+    out.push_back('\n');
+  }
+}
+
+// Formats the batches [first, first + count) of the table into `texts`.
+void format_wave(const Table& table, size_t first, size_t count, const Triggers& triggers, char delimiter,
+                 std::vector<std::string>& texts) {
+  texts.assign(count, std::string());
+  parallel_for(count, [&](size_t i) {
+    size_t begin = (first + i) * kBatchRows;
+    size_t end = std::min(table.height(), begin + kBatchRows);
+    texts[i].reserve((end - begin) * (table.width() * 12 + 1));
+    format_rows(table, begin, end, triggers, delimiter, texts[i]);
+  });
+}
+
+Status write_texts(PendingOutput& output, const std::vector<std::string>& texts) {
+  for (const auto& text : texts) {
+    auto written = output.write_all(text.data(), text.size());
+    if (!written) return written;
+  }
+  return ok_status();
+}
+
+Status write_rows(PendingOutput& output, const Table& table, const Triggers& triggers, char delimiter) {
+  // A table without columns has no fields to write, whatever its height.
+  if (table.width() == 0) return ok_status();
+  size_t batches = (table.height() + kBatchRows - 1) / kBatchRows;
+  size_t wave = worker_count() * 2;
+  std::vector<std::string> ready;
+  std::vector<std::string> next;
+  format_wave(table, 0, std::min(wave, batches), triggers, delimiter, ready);
+  for (size_t first = 0; first < batches; first += wave) {
+    size_t next_first = first + wave;
+    std::exception_ptr format_error;
+    std::thread formatter;
+    if (next_first < batches) {
+      formatter = std::thread([&] {
+        try {
+          format_wave(table, next_first, std::min(wave, batches - next_first), triggers, delimiter, next);
+        } catch (...) {
+          format_error = std::current_exception();
+        }
+      });
+    }
+    Status written = write_texts(output, ready);
+    if (formatter.joinable()) formatter.join();
+    if (format_error) std::rethrow_exception(format_error);
+    if (!written) return written;
+    std::swap(ready, next);
+  }
+  return ok_status();
+}
+
+}  // namespace
+
+void append_delimited_field(std::string& out, CellRef cell, char delimiter) {
+  if (!cell.is_null()) append_text_field(out, cell.text(), quote_triggers(delimiter));
+}
+
+Result<std::string> write_delimited(const Table& table, const ExportSettings& settings, char delimiter) {
+  auto output = PendingOutput::create(settings.output_path);
+  if (!output) return fail("Could not create file: " + output.error());
+  Triggers triggers = quote_triggers(delimiter);
+  if (settings.include_header) {
+    std::string header;
+    for (size_t column_idx = 0; column_idx < table.width(); ++column_idx) {
+      if (column_idx > 0) header.push_back(delimiter);
+      append_text_field(header, table.column(column_idx).name, triggers);
+    }
+    header.push_back('\n');
+    auto written = output->write_all(header.data(), header.size());
+    if (!written) return fail("Failed to write: " + written.error());
+  }
+  auto written = write_rows(*output, table, triggers, delimiter);
+  if (!written) return fail("Failed to write: " + written.error());
+  auto committed = output->commit();
+  if (!committed) return fail("Could not create file: " + committed.error());
+  return settings.output_path;
+}
+
+}  // namespace vexmar::merge

@@ -1,0 +1,37 @@
+#include "merge/export.h"
+
+#include "merge/delimited_writer.h"
+#include "merge/merge_dispatch.h"
+#include "merge/worker_thread.h"
+#include "merge/xlsx_export.h"
+#include "parse/text_decode.h"
+
+namespace vexmar::merge {
+
+namespace {
+
+std::optional<char> delimiter_for(const std::string& format, const std::vector<FileConfig>& files) {
+  if (format == "csv") return ',';
+  if (format == "tsv") return '\t';
+  if (format == "txt") return files.empty() ? '\t' : static_cast<char>(parse::detect_delimiter(files[0].path));
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<std::string> export_merged(const std::vector<FileConfig>& files, const ExportSettings& settings) {
+  auto merged = merge_files(files, settings.merge_direction, settings.keep_unmatched,
+                            settings.selected_unmatched_columns, settings.rename_duplicates,
+                            settings.skip_duplicate_columns, settings.join_columns, settings.deduplicate,
+                            settings.column_order, settings.strict_column_order);
+  if (!merged) return merged.failure();
+  if (settings.format == "xlsx") return write_xlsx(*merged, settings);
+  if (auto delimiter = delimiter_for(settings.format, files)) return write_delimited(*merged, settings, *delimiter);
+  return fail("Unknown output format: " + settings.format);
+}
+
+Result<std::string> spawn_merge_thread(std::vector<FileConfig> files, ExportSettings settings) {
+  return run_on_worker<std::string>([&] { return export_merged(files, settings); }, "Merge thread panicked");
+}
+
+}  // namespace vexmar::merge

@@ -1,0 +1,25 @@
+// The first row of each distinct non-null key of a column, for the left join.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "merge/row_hash_set.h"
+#include "merge/table.h"
+
+namespace vexmar::merge {
+
+class KeyIndex {
+ public:
+  explicit KeyIndex(const CellVector& keys);
+
+  // The first row whose key has the same text, or kNoRow (also for a null probe: null
+  // matches nothing).
+  uint32_t find(CellRef key) const;
+
+ private:
+  const CellVector& keys_;
+  RowHashSet rows_;
+};
+
+}  // namespace vexmar::merge

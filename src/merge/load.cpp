@@ -1,0 +1,254 @@
+#include "merge/load.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "merge/blank_text.h"
+#include "merge/delimited_scan.h"
+#include "merge/parallel.h"
+#include "merge/text_buffer.h"
+#include "parse/file_path.h"
+#include "parse/workbook.h"
+
+namespace vexmar::merge {
+
+namespace {
+
+Result<Table> empty_table() { return Table(); }
+
+Result<Table> build_loaded(std::vector<Column> columns, size_t height, std::vector<TextOwner> owners) {
+  auto table = Table::build(std::move(columns), height, std::move(owners));
+  if (!table) return fail("DataFrame build error: " + table.error());
+  return table;
+}
+
+// Cells of one scanned range, one vector per header column.
+struct ScannedChunk {
+  std::vector<CellVector> columns;
+  std::shared_ptr<TextBuffer> buffer = std::make_shared<TextBuffer>();
+  bool ended_in_quotes = false;
+};
+
+bool all_blank(const std::vector<CellRef>& fields) {
+  return std::all_of(fields.begin(), fields.end(), [](CellRef f) { return is_blank_text(f.text()); });
+}
+
+ScannedChunk scan_chunk(std::string_view text, size_t begin, size_t end, char delimiter, size_t width,
+                        bool skip_empty_rows) {
+  ScannedChunk chunk;
+  chunk.columns.resize(width);
+  size_t expected_rows = (end - begin) / (width * 8 + 1) + 1;
+  for (auto& column : chunk.columns) column.reserve(expected_rows);
+  RecordScanner scanner(text, begin, end, delimiter, *chunk.buffer);
+  std::vector<CellRef> fields;
+  while (scanner.next_record(fields)) {
+    if (skip_empty_rows && all_blank(fields)) continue;
+    size_t present = std::min(width, fields.size());
+    for (size_t i = 0; i < present; ++i) {
+      CellRef field = fields[i];
+      chunk.columns[i].push_back(field.is_null_or_empty() ? CellRef::null() : field);
+    }
+    for (size_t i = present; i < width; ++i) chunk.columns[i].push_back(CellRef::null());
+  }
+  chunk.ended_in_quotes = scanner.ended_in_quotes();
+  return chunk;
+}
+
+Result<Table> table_from_rows(const HeaderAndRows& split, bool skip_empty_rows) {
+  if (split.header.empty()) return empty_table();
+  std::vector<parse::TextRow> kept;
+  const std::vector<parse::TextRow>* data = &split.data;
+  if (skip_empty_rows) {
+    kept = retain_non_blank_rows(split.data);
+    data = &kept;
+  }
+  auto buffer = std::make_shared<TextBuffer>();
+  std::vector<Column> columns;
+  columns.reserve(split.header.size());
+  for (size_t i = 0; i < split.header.size(); ++i) {
+    auto cells = std::make_shared<CellVector>();
+    cells->reserve(data->size());
+    for (const auto& row : *data) {
+      bool present = i < row.size() && !row[i].empty();
+      cells->push_back(present ? buffer->store(row[i]) : CellRef::null());
+    }
+    columns.push_back(Column{split.header[i], std::move(cells)});
+  }
+  return build_loaded(std::move(columns), data->size(), {buffer});
+}
+
+Result<Table> load_workbook_table(const FileConfig& config) {
+  auto workbook = parse::open_workbook(config.path);
+  if (!workbook) return fail("Could not open '" + config.path + "': " + workbook.error());
+  const auto& sheets = (*workbook)->sheet_names();
+  if (config.sheet_index >= sheets.size()) {
+    return fail("Sheet index " + std::to_string(config.sheet_index) + " out of range");
+  }
+  const std::string& name = sheets[config.sheet_index];
+  auto range = (*workbook)->read_sheet(name);
+  if (!range) return fail("Could not read sheet '" + name + "': " + range.error());
+  std::vector<parse::TextRow> rows = parse::range_to_rows(*range);
+  return table_from_rows(split_header_rows(std::move(rows), config.header_row), config.skip_empty_rows);
+}
+
+void remove_excluded(Table& table, const std::vector<std::string>& excluded) {
+  for (const auto& name : excluded) table.drop(name);
+}
+
+Result<Table> load_with_threads(const FileConfig& config, size_t threads) {
+  std::string ext = parse::lowercase_extension(config.path);
+  Result<Table> table = empty_table();
+  if (ext == "xlsx" || ext == "xls" || ext == "ods") {
+    table = load_workbook_table(config);
+  } else if (ext == "csv" || ext == "txt" || ext == "tsv") {
+    auto decoded = parse::read_text_file(config.path);
+    if (!decoded) return decoded.failure();
+    auto text = std::make_shared<const parse::DecodedText>(std::move(decoded).value());
+    // The delimiter comes from the text just decoded: the same answer as reading the file
+    // again, without the second read.
+    char delimiter = ext == "tsv" ? '\t' : static_cast<char>(parse::detect_delimiter_in_text(text->view()));
+    table = table_from_delimited_text(std::move(text), delimiter, config.header_row, config.skip_empty_rows, threads);
+  } else {
+    return fail("Unsupported format: ." + ext);
+  }
+  if (!table) return table;
+  remove_excluded(*table, config.excluded_columns);
+  return table;
+}
+
+// Loads every file at once, each with a share of the cores, and answers the first failure
+// in list order, so the answer is the one a file-by-file load would give.
+Result<std::vector<Table>> load_in_parallel(const std::vector<FileConfig>& files,
+                                            const std::function<Result<Table>(size_t, size_t)>& load_one) {
+  std::vector<std::optional<Result<Table>>> loaded(files.size());
+  size_t share = std::max<size_t>(1, worker_count() / std::max<size_t>(1, files.size()));
+  parallel_for(files.size(), [&](size_t index) { loaded[index].emplace(load_one(index, share)); }, files.size());
+  std::vector<Table> tables;
+  tables.reserve(files.size());
+  for (auto& result : loaded) {
+    if (!*result) return result->failure();
+    tables.push_back(std::move(*result).value());
+  }
+  return tables;
+}
+
+// The file's options with its key spared from exclusion.
+FileConfig config_for_join(const FileConfig& config, const std::string& key) {
+  const auto& excluded = config.excluded_columns;
+  if (key.empty() || std::find(excluded.begin(), excluded.end(), key) == excluded.end()) return config;
+  FileConfig spared = config;
+  spared.excluded_columns = remove_column_name(config.excluded_columns, key);
+  return spared;
+}
+
+}  // namespace
+
+HeaderAndRows split_header_rows(std::vector<parse::TextRow> rows, uint64_t header_row) {
+  HeaderAndRows split;
+  if (header_row >= rows.size()) return split;
+  split.header = std::move(rows[header_row]);
+  split.data.assign(std::make_move_iterator(rows.begin() + static_cast<long>(header_row) + 1),
+                    std::make_move_iterator(rows.end()));
+  return split;
+}
+
+std::vector<parse::TextRow> retain_non_blank_rows(std::vector<parse::TextRow> rows) {
+  std::erase_if(rows, [](const parse::TextRow& row) {
+    return std::all_of(row.begin(), row.end(), [](const std::string& cell) { return is_blank_text(cell); });
+  });
+  return rows;
+}
+
+Result<Table> table_from_delimited_text(std::shared_ptr<const parse::DecodedText> decoded, char delimiter,
+                                        uint64_t header_row, bool skip_empty_rows, size_t threads,
+                                        size_t min_chunk_bytes) {
+  std::string_view text = decoded->view();
+  auto header_buffer = std::make_shared<TextBuffer>();
+  RecordScanner header_scanner(text, 0, text.size(), delimiter, *header_buffer);
+  std::vector<CellRef> fields;
+  for (uint64_t record = 0; record <= header_row; ++record) {
+    if (!header_scanner.next_record(fields)) return empty_table();
+  }
+  std::vector<std::string> names;
+  names.reserve(fields.size());
+  for (CellRef field : fields) names.emplace_back(field.text());
+  size_t width = names.size();
+  size_t data_begin = header_scanner.position();
+
+  size_t parts = std::min(threads * 2, std::max<size_t>(1, (text.size() - data_begin) / std::max<size_t>(1, min_chunk_bytes)));
+  std::vector<size_t> starts = guess_record_boundaries(text, data_begin, parts);
+  std::vector<ScannedChunk> chunks(starts.size());
+  parallel_for(
+      starts.size(),
+      [&](size_t index) {
+        size_t end = index + 1 < starts.size() ? starts[index + 1] : text.size();
+        chunks[index] = scan_chunk(text, starts[index], end, delimiter, width, skip_empty_rows);
+      },
+      threads);
+  bool guesses_held = std::none_of(chunks.begin(), chunks.end() - 1, [](const ScannedChunk& c) { return c.ended_in_quotes; });
+  if (!guesses_held) {
+    chunks.clear();
+    chunks.push_back(scan_chunk(text, data_begin, text.size(), delimiter, width, skip_empty_rows));
+  }
+
+  size_t height = 0;
+  for (const auto& chunk : chunks) height += chunk.columns.empty() ? 0 : chunk.columns[0].size();
+  std::vector<Column> columns(width);
+  parallel_for(
+      width,
+      [&](size_t column_idx) {
+        auto cells = std::make_shared<CellVector>();
+        if (chunks.size() == 1) {
+          *cells = std::move(chunks[0].columns[column_idx]);
+        } else {
+          cells->reserve(height);
+          for (auto& chunk : chunks) {
+            auto& part = chunk.columns[column_idx];
+            cells->insert(cells->end(), part.begin(), part.end());
+            CellVector().swap(part);
+          }
+        }
+        columns[column_idx] = Column{std::move(names[column_idx]), std::move(cells)};
+      },
+      threads);
+  std::vector<TextOwner> owners{decoded, header_buffer};
+  for (auto& chunk : chunks) owners.push_back(std::move(chunk.buffer));
+  return build_loaded(std::move(columns), height, std::move(owners));
+}
+
+Result<Table> read_delimited_rows(const FileConfig& config, parse::Delimiter delimiter) {
+  auto decoded = parse::read_text_file(config.path);
+  if (!decoded) return decoded.failure();
+  return table_from_delimited_text(std::make_shared<const parse::DecodedText>(std::move(decoded).value()),
+                                   static_cast<char>(delimiter), config.header_row, config.skip_empty_rows,
+                                   worker_count());
+}
+
+Result<Table> load_file_frame(const FileConfig& config) { return load_with_threads(config, worker_count()); }
+
+std::vector<std::string> remove_column_name(std::vector<std::string> names, const std::string& name) {
+  std::erase(names, name);
+  return names;
+}
+
+Result<Table> load_file_for_join(const FileConfig& config, const std::string& key) {
+  return load_with_threads(config_for_join(config, key), worker_count());
+}
+
+Result<std::vector<Table>> load_all_files(const std::vector<FileConfig>& files) {
+  return load_in_parallel(files, [&](size_t index, size_t threads) { return load_with_threads(files[index], threads); });
+}
+
+Result<std::vector<Table>> load_all_files_for_join(const std::vector<FileConfig>& files,
+                                                   const std::vector<std::string>& join_columns) {
+  return load_in_parallel(files, [&](size_t index, size_t threads) {
+    return load_with_threads(config_for_join(files[index], join_key(join_columns, index)), threads);
+  });
+}
+
+std::string join_key(const std::vector<std::string>& join_columns, size_t file_index) {
+  if (file_index < join_columns.size() && !join_columns[file_index].empty()) return join_columns[file_index];
+  return join_columns.empty() ? std::string() : join_columns[0];
+}
+
+}  // namespace vexmar::merge

@@ -1,0 +1,50 @@
+#include "merge/preview.h"
+
+#include <algorithm>
+
+#include "merge/merge_dispatch.h"
+#include "merge/worker_thread.h"
+
+namespace vexmar::merge {
+
+namespace {
+
+PreviewRow next_preview_row(const Table& table, size_t row) {
+  PreviewRow preview;
+  preview.reserve(table.width());
+  for (const auto& column : table.columns()) {
+    CellRef cell = (*column.cells)[row];
+    preview.emplace_back(column.name, cell.is_null() ? std::string() : std::string(cell.text()));
+  }
+  return preview;
+}
+
+}  // namespace
+
+std::vector<PreviewRow> frame_to_rows(const Table& table) {
+  std::vector<PreviewRow> rows;
+  rows.reserve(table.height());
+  for (size_t row = 0; row < table.height(); ++row) rows.push_back(next_preview_row(table, row));
+  return rows;
+}
+
+Result<std::vector<PreviewRow>> preview_worker(const std::vector<FileConfig>& files, const std::string& merge_direction,
+                                               bool keep_unmatched, bool rename_duplicates,
+                                               const std::vector<std::string>& join_columns) {
+  auto merged = merge_files(files, merge_direction, keep_unmatched, {}, rename_duplicates, false, join_columns, false,
+                            {}, false);
+  if (!merged) return merged.failure();
+  Table head = std::move(merged).value();
+  head.set_height(std::min(head.height(), kPreviewRowLimit));
+  return frame_to_rows(head);
+}
+
+Result<std::vector<PreviewRow>> run_preview(std::vector<FileConfig> files, std::string merge_direction,
+                                            bool keep_unmatched, bool rename_duplicates,
+                                            std::vector<std::string> join_columns) {
+  return run_on_worker<std::vector<PreviewRow>>(
+      [&] { return preview_worker(files, merge_direction, keep_unmatched, rename_duplicates, join_columns); },
+      "Preview thread panicked");
+}
+
+}  // namespace vexmar::merge

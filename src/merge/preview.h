@@ -1,0 +1,33 @@
+// The preview behind `get_preview`: the merge with a reduced set of choices, first 100 rows.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+#include "merge/merge_options.h"
+#include "merge/table.h"
+
+namespace vexmar::merge {
+
+constexpr size_t kPreviewRowLimit = 100;
+
+// One row: (column name, cell text) in column order; null cells give "".
+using PreviewRow = std::vector<std::pair<std::string, std::string>>;
+
+// Every row of the table as a PreviewRow, in row order.
+std::vector<PreviewRow> frame_to_rows(const Table& table);
+
+// The worker's body: merge_files with the fixed preview values, then the first 100 rows.
+Result<std::vector<PreviewRow>> preview_worker(const std::vector<FileConfig>& files, const std::string& merge_direction,
+                                               bool keep_unmatched, bool rename_duplicates,
+                                               const std::vector<std::string>& join_columns);
+
+// preview_worker on its own thread: "Failed to spawn thread: ...", "Preview thread
+// panicked", or the worker's answer.
+Result<std::vector<PreviewRow>> run_preview(std::vector<FileConfig> files, std::string merge_direction,
+                                            bool keep_unmatched, bool rename_duplicates,
+                                            std::vector<std::string> join_columns);
+
+}  // namespace vexmar::merge

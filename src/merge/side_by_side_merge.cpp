@@ -1,0 +1,161 @@
+#include "merge/side_by_side_merge.h"
+
+#include "merge/cell_hash.h"
+#include "merge/key_index.h"
+#include "merge/load.h"
+#include "merge/parallel.h"
+#include "merge/table_ops.h"
+
+namespace vexmar::merge {
+
+namespace {
+
+using NameSet = std::unordered_set<std::string>;
+
+const std::string kRightSuffix = "_right";
+
+std::string join_clash_text(const std::string& name) {
+  return "duplicate: column with name '" + name +
+         "' already exists\n\nYou may want to try:\n- renaming the column prior to joining\n"
+         "- using the `suffix` parameter to specify a suffix different to the default one ('_right')";
+}
+
+NameSet name_set(const Table& table) {
+  auto names = table.names();
+  return NameSet(names.begin(), names.end());
+}
+
+Status rename_duplicates_of(Table& right, const std::string& key, const NameSet& left_names, size_t file_number) {
+  for (const auto& name : right.names()) {
+    if (name == key || left_names.count(name) == 0) continue;
+    auto renamed = right.rename(name, name + "_" + std::to_string(file_number));
+    if (!renamed) return renamed;
+  }
+  return ok_status();
+}
+
+Result<Table> join_files(std::vector<Table> tables, bool rename_duplicates, bool skip_duplicate_columns,
+                         const std::vector<std::string>& join_columns) {
+  if (tables.empty()) return Table();
+  const std::string& left_key = join_columns[0];
+  Table accumulated = std::move(tables[0]);
+  if (!accumulated.has(left_key)) return fail("Join column '" + left_key + "' not found in file 1.");
+  for (size_t index = 1; index < tables.size(); ++index) {
+    size_t file_number = index + 1;
+    std::string key = join_key(join_columns, index);
+    Table right = std::move(tables[index]);
+    if (!right.has(key)) {
+      return fail("Join column '" + key + "' not found in file " + std::to_string(file_number) + ".");
+    }
+    NameSet left_names = name_set(accumulated);
+    if (rename_duplicates) {
+      auto renamed = rename_duplicates_of(right, key, left_names, file_number);
+      if (!renamed) return renamed.failure();
+    } else if (skip_duplicate_columns) {
+      auto kept = right.select(right_columns_to_keep(right.names(), key, left_names));
+      if (!kept) return kept.failure();
+      right = std::move(kept).value();
+    }
+    auto joined = left_join(accumulated, left_key, right, key);
+    if (!joined) return fail("Join failed: " + joined.error());
+    accumulated = std::move(joined).value();
+  }
+  return accumulated;
+}
+
+Result<Table> place_by_position(std::vector<Table> tables, bool rename_duplicates, bool skip_duplicate_columns) {
+  if (tables.empty()) return Table();
+  size_t first_height = tables[0].height();
+  for (size_t index = 1; index < tables.size(); ++index) {
+    if (tables[index].height() != first_height) {
+      return fail("Cannot merge side-by-side: file 1 has " + std::to_string(first_height) + " rows but file " +
+                  std::to_string(index + 1) + " has " + std::to_string(tables[index].height()) +
+                  " rows. All files must have the same number of rows for position-based merging.");
+    }
+  }
+  NameSet taken;
+  std::vector<Column> placed;
+  std::vector<TextOwner> owners;
+  for (size_t index = 0; index < tables.size(); ++index) {
+    for (const auto& column : tables[index].columns()) {
+      if (taken.insert(column.name).second) {
+        placed.push_back(column);
+      } else if (rename_duplicates) {
+        std::string renamed = column.name + "_" + std::to_string(index + 1);
+        taken.insert(renamed);
+        placed.push_back(Column{renamed, column.cells});
+      } else if (!skip_duplicate_columns) {
+        placed.push_back(column);
+      }
+    }
+    owners.insert(owners.end(), tables[index].owners().begin(), tables[index].owners().end());
+  }
+  return Table::build(std::move(placed), first_height, std::move(owners));
+}
+
+}  // namespace
+
+SideBySideMode side_by_side_mode(const std::vector<std::string>& join_columns) {
+  return !join_columns.empty() && !join_columns[0].empty() ? SideBySideMode::Join : SideBySideMode::Position;
+}
+
+bool is_kept_right_column(const std::string& name, const std::string& right_key, const NameSet& left_names) {
+  return name == right_key || left_names.count(name) == 0;
+}
+
+std::vector<std::string> right_columns_to_keep(const std::vector<std::string>& right_names,
+                                               const std::string& right_key, const NameSet& left_names) {
+  std::vector<std::string> kept;
+  for (const auto& name : right_names) {
+    if (is_kept_right_column(name, right_key, left_names)) kept.push_back(name);
+  }
+  return kept;
+}
+
+Result<Table> left_join(const Table& left, const std::string& left_key, const Table& right,
+                        const std::string& right_key) {
+  NameSet left_names = name_set(left);
+  NameSet right_names = name_set(right);
+  std::vector<const Column*> carried;
+  for (const auto& column : right.columns()) {
+    if (column.name == right_key) continue;
+    if (left_names.count(column.name) == 0) {
+      carried.push_back(&column);
+      continue;
+    }
+    std::string suffixed = column.name + kRightSuffix;
+    if (right_names.count(suffixed) > 0) return fail(join_clash_text(suffixed));
+    // Otherwise the column would come out suffixed only to be dropped again: leave it out.
+  }
+  const CellVector& left_keys = *left.column(static_cast<size_t>(left.index_of(left_key))).cells;
+  const CellVector& right_keys = *right.column(static_cast<size_t>(right.index_of(right_key))).cells;
+  KeyIndex index(right_keys);
+  std::vector<uint32_t> matches(left.height());
+  constexpr size_t kBlock = 1 << 16;
+  parallel_for((left.height() + kBlock - 1) / kBlock, [&](size_t block) {
+    size_t end = std::min(left.height(), (block + 1) * kBlock);
+    for (size_t row = block * kBlock; row < end; ++row) matches[row] = index.find(left_keys[row]);
+  });
+  Table joined = left;
+  std::vector<Column> gathered(carried.size());
+  parallel_for(carried.size(), [&](size_t i) {
+    gathered[i] = Column{carried[i]->name, std::make_shared<CellVector>(gather_cells(*carried[i]->cells, matches))};
+  });
+  for (auto& column : gathered) joined.add_column(std::move(column));
+  joined.add_owners(right.owners());
+  return joined;
+}
+
+Result<Table> merge_side_by_side(const std::vector<FileConfig>& files, bool rename_duplicates,
+                                 bool skip_duplicate_columns, const std::vector<std::string>& join_columns) {
+  if (side_by_side_mode(join_columns) == SideBySideMode::Join) {
+    auto tables = load_all_files_for_join(files, join_columns);
+    if (!tables) return tables.failure();
+    return join_files(std::move(tables).value(), rename_duplicates, skip_duplicate_columns, join_columns);
+  }
+  auto tables = load_all_files(files);
+  if (!tables) return tables.failure();
+  return place_by_position(std::move(tables).value(), rename_duplicates, skip_duplicate_columns);
+}
+
+}  // namespace vexmar::merge

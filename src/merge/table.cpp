@@ -1,0 +1,100 @@
+#include "merge/table.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace vexmar::merge {
+
+std::string duplicate_column_text(std::string_view name) {
+  return "duplicate: column with name '" + std::string(name) + "' has more than one occurrence";
+}
+
+namespace {
+
+// The first name that occurs a second time, in list order.
+const std::string* first_repeated(const std::vector<std::string>& names) {
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(names.size());
+  for (const auto& name : names) {
+    if (!seen.insert(name).second) return &name;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Result<Table> Table::build(std::vector<Column> columns, size_t height, std::vector<TextOwner> owners) {
+  std::vector<std::string> names;
+  names.reserve(columns.size());
+  for (const auto& column : columns) names.push_back(column.name);
+  if (const std::string* repeated = first_repeated(names)) return fail(duplicate_column_text(*repeated));
+  for (const auto& column : columns) {
+    if (column.cells->size() != height) {
+      return fail("lengths don't match: could not create a new DataFrame: series '" + column.name +
+                  "' has length " + std::to_string(column.cells->size()) + " while the first has length " +
+                  std::to_string(height));
+    }
+  }
+  Table table;
+  table.columns_ = std::move(columns);
+  table.height_ = table.columns_.empty() ? 0 : height;
+  table.owners_ = std::move(owners);
+  return table;
+}
+
+std::vector<std::string> Table::names() const {
+  std::vector<std::string> names;
+  names.reserve(columns_.size());
+  for (const auto& column : columns_) names.push_back(column.name);
+  return names;
+}
+
+long Table::index_of(std::string_view name) const {
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    if (columns_[i].name == name) return static_cast<long>(i);
+  }
+  return -1;
+}
+
+Result<Table> Table::select(const std::vector<std::string>& names) const {
+  if (const std::string* repeated = first_repeated(names)) return fail(duplicate_column_text(*repeated));
+  std::unordered_map<std::string_view, size_t> positions;
+  positions.reserve(columns_.size());
+  for (size_t i = 0; i < columns_.size(); ++i) positions.emplace(columns_[i].name, i);
+  std::vector<Column> picked;
+  picked.reserve(names.size());
+  for (const auto& name : names) {
+    auto found = positions.find(name);
+    if (found == positions.end()) return fail("not found: " + name);
+    picked.push_back(columns_[found->second]);
+  }
+  Table table;
+  table.columns_ = std::move(picked);
+  table.height_ = height_;
+  table.owners_ = owners_;
+  return table;
+}
+
+void Table::drop(std::string_view name) {
+  long index = index_of(name);
+  if (index >= 0) columns_.erase(columns_.begin() + index);
+}
+
+Status Table::rename(std::string_view old_name, const std::string& new_name) {
+  long index = index_of(old_name);
+  if (index < 0) return fail("not found: " + std::string(old_name));
+  if (new_name != old_name && has(new_name)) {
+    return fail("duplicate: column rename attempted with already existing name \"" + new_name + "\"");
+  }
+  columns_[static_cast<size_t>(index)].name = new_name;
+  return ok_status();
+}
+
+void Table::add_owners(const std::vector<TextOwner>& owners) {
+  for (const auto& owner : owners) {
+    if (std::find(owners_.begin(), owners_.end(), owner) == owners_.end()) owners_.push_back(owner);
+  }
+}
+
+}  // namespace vexmar::merge

@@ -1,0 +1,27 @@
+// Row-level table operations shared by the merges: stacking tables and gathering rows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "merge/table.h"
+
+namespace vexmar::merge {
+
+// Marks a gathered row that has no source row: all its cells are null.
+constexpr uint32_t kNoRow = UINT32_MAX;
+
+// The tables one below the other, each contributing a column for every name of `names`
+// (null cells where it lacks the name). The tables are consumed: each source column is
+// released as soon as it has been copied, so stacking needs little more memory than the
+// result. `names` must be unique.
+Table stack_tables(std::vector<Table> tables, const std::vector<std::string>& names);
+
+// The cells of `source` at `rows`, in that order (kNoRow gives null).
+CellVector gather_cells(const CellVector& source, const std::vector<uint32_t>& rows);
+
+// The table's rows at `rows`, every column gathered in parallel.
+Table gather_rows(const Table& table, const std::vector<uint32_t>& rows);
+
+}  // namespace vexmar::merge

@@ -1,0 +1,49 @@
+#include "merge/worker_thread.h"
+
+#include <pthread.h>
+
+#include <stdexcept>
+
+#include "base/os_error.h"
+
+namespace vexmar::merge {
+
+std::atomic<bool> fail_next_worker_for_testing{false};
+
+namespace {
+
+struct ThreadJob {
+  const std::function<void()>* body;
+  bool panicked = false;
+};
+
+void* thread_main(void* argument) {
+  auto* job = static_cast<ThreadJob*>(argument);
+  try {
+    if (fail_next_worker_for_testing.exchange(false)) throw std::runtime_error("worker fault for testing");
+    (*job->body)();
+  } catch (...) {
+    // The detail is dropped: the command answers with its fixed panic text.
+    job->panicked = true;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> run_joined_thread(const std::function<void()>& body, bool& panicked) {
+  pthread_attr_t attributes;
+  int rc = pthread_attr_init(&attributes);
+  if (rc != 0) return "Failed to spawn thread: " + os_error_text(rc);
+  rc = pthread_attr_setstacksize(&attributes, kWorkerStackBytes);
+  ThreadJob job{&body};
+  pthread_t thread;
+  if (rc == 0) rc = pthread_create(&thread, &attributes, thread_main, &job);
+  pthread_attr_destroy(&attributes);
+  if (rc != 0) return "Failed to spawn thread: " + os_error_text(rc);
+  pthread_join(thread, nullptr);
+  panicked = job.panicked;
+  return std::nullopt;
+}
+
+}  // namespace vexmar::merge

@@ -1,0 +1,118 @@
+#include "merge/xlsx_export.h"
+
+#include <xlsxwriter.h>
+
+#include <optional>
+#include <vector>
+
+#include "merge/output_file.h"
+#include "merge/parallel.h"
+
+namespace vexmar::merge {
+
+namespace {
+
+const char kIndexLimitText[] = "Row or column exceeds Excel's allowed limits (1,048,576 x 16,384).";
+const char kLengthLimitText[] = "String exceeds Excel's limit of 32,767 characters.";
+
+size_t code_points(std::string_view text) {
+  size_t count = 0;
+  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
+bool too_long(std::string_view text) { return text.size() > kXlsxMaxChars && code_points(text) > kXlsxMaxChars; }
+
+// The limit a written cell breaks, if any: the position is checked before the text.
+std::optional<const char*> broken_limit(size_t row, size_t column, std::string_view text) {
+  if (row >= kXlsxMaxRows || column >= kXlsxMaxColumns) return kIndexLimitText;
+  if (too_long(text)) return kLengthLimitText;
+  return std::nullopt;
+}
+
+// Workbook handle that is always closed (a failed export abandons the file it wrote).
+struct WorkbookCloser {
+  lxw_workbook* workbook;
+  ~WorkbookCloser() {
+    if (workbook != nullptr) workbook_close(workbook);
+  }
+};
+
+}  // namespace
+
+Status check_xlsx_limits(const Table& table, bool include_header) {
+  if (include_header) {
+    for (size_t column_idx = 0; column_idx < table.width(); ++column_idx) {
+      const std::string& name = table.column(column_idx).name;
+      if (name.empty()) continue;
+      if (auto broken = broken_limit(0, column_idx, name)) return fail(std::string("Header write error: ") + *broken);
+    }
+  }
+  size_t offset = include_header ? 1 : 0;
+  std::vector<std::optional<const char*>> first_broken(table.width());
+  parallel_for(table.width(), [&](size_t column_idx) {
+    const CellVector& cells = *table.column(column_idx).cells;
+    for (size_t row = 0; row < table.height(); ++row) {
+      if (cells[row].is_null_or_empty()) continue;
+      if (auto broken = broken_limit(offset + row, column_idx, cells[row].text())) {
+        first_broken[column_idx] = broken;
+        return;
+      }
+    }
+  });
+  for (const auto& broken : first_broken) {
+    if (broken) return fail(std::string("Cell write error: ") + **broken);
+  }
+  return ok_status();
+}
+
+Result<std::string> write_xlsx(const Table& table, const ExportSettings& settings) {
+  auto limits = check_xlsx_limits(table, settings.include_header);
+  if (!limits) return limits.failure();
+  auto output = PendingOutput::create(settings.output_path);
+  if (!output) return fail("Failed to save XLSX: " + output.error());
+  auto closed = output->close_fd();
+  if (!closed) return fail("Failed to save XLSX: " + closed.error());
+
+  // Constant-memory mode streams rows to a temporary file beside the output instead of
+  // holding every cell until the save; it needs rows in ascending order, which is how they
+  // are written below.
+  std::string folder = folder_of(settings.output_path);
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;
+  options.tmpdir = const_cast<char*>(folder.c_str());
+  options.use_zip64 = LXW_TRUE;
+  WorkbookCloser closer{workbook_new_opt(output->temp_path().c_str(), &options)};
+  if (closer.workbook == nullptr) return fail("Failed to save XLSX: could not create the workbook");
+  lxw_worksheet* sheet = workbook_add_worksheet(closer.workbook, nullptr);
+  if (sheet == nullptr) return fail("Failed to save XLSX: could not add the worksheet");
+
+  std::string text;
+  if (settings.include_header) {
+    for (size_t column_idx = 0; column_idx < table.width(); ++column_idx) {
+      const std::string& name = table.column(column_idx).name;
+      if (name.empty()) continue;
+      lxw_error error = worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(column_idx), name.c_str(), nullptr);
+      if (error != LXW_NO_ERROR) return fail(std::string("Header write error: ") + lxw_strerror(error));
+    }
+  }
+  size_t offset = settings.include_header ? 1 : 0;
+  for (size_t row = 0; row < table.height(); ++row) {
+    for (size_t column_idx = 0; column_idx < table.width(); ++column_idx) {
+      CellRef cell = (*table.column(column_idx).cells)[row];
+      if (cell.is_null_or_empty()) continue;
+      text.assign(cell.text());  // the writer takes NUL-terminated text
+      lxw_error error = worksheet_write_string(sheet, static_cast<lxw_row_t>(offset + row),
+                                               static_cast<lxw_col_t>(column_idx), text.c_str(), nullptr);
+      if (error != LXW_NO_ERROR) return fail(std::string("Cell write error: ") + lxw_strerror(error));
+    }
+  }
+  lxw_error saved = workbook_close(closer.workbook);
+  closer.workbook = nullptr;
+  if (saved != LXW_NO_ERROR) return fail(std::string("Failed to save XLSX: ") + lxw_strerror(saved));
+  auto committed = output->commit();
+  if (!committed) return fail("Failed to save XLSX: " + committed.error());
+  return settings.output_path;
+}
+
+}  // namespace vexmar::merge

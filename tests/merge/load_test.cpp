@@ -1,0 +1,198 @@
+#include "merge/load.h"
+
+#include <gtest/gtest.h>
+
+#include "merge/blank_text.h"
+#include "merge/delimited_scan.h"
+#include "merge_fixtures.h"
+#include "parse/delimited_reader.h"
+
+namespace vexmar::merge {
+namespace {
+
+using testing::Cells;
+using testing::config_for;
+using testing::rows_of;
+using testing::ScratchDir;
+using std::nullopt;
+
+std::vector<std::vector<std::string>> scan_all(std::string_view text, char delimiter) {
+  TextBuffer buffer;
+  RecordScanner scanner(text, 0, text.size(), delimiter, buffer);
+  std::vector<CellRef> fields;
+  std::vector<std::vector<std::string>> records;
+  while (scanner.next_record(fields)) {
+    records.emplace_back();
+    for (CellRef f : fields) records.back().emplace_back(f.text());
+  }
+  return records;
+}
+
+// The loader scans text itself (for views and parallel chunks); it must split records
+// exactly as the delimited reader does.
+TEST(RecordScanner, AgreesWithTheDelimitedReader) {
+  const std::vector<std::string> texts = {
+      "a,b,c\n1,2,3\n",
+      "a,b\r\n\r\n1,2\r\r\n3,4",
+      "\"x,y\",z\n\"multi\nline\",2\n",
+      "\"he said \"\"hi\"\"\",b\n",
+      "\"ab\"c\"d\",e\n",
+      "a\"b,c\n",
+      ",,\n,\n",
+      "a,\n",
+      "\"never closed,a\nb",
+      "\"\",\"\"\"\"\n",
+      "   \n\t,x\n",
+      "last,\"quoted\"",
+      "",
+      "\n\n\r\n",
+  };
+  for (const auto& text : texts) {
+    for (char delimiter : {',', ';', '\t'}) {
+      EXPECT_EQ(scan_all(text, delimiter), parse::read_all_records(text, delimiter)) << text;
+    }
+  }
+}
+
+TEST(RecordScanner, LongFieldsAreStoredBehindALengthPrefix) {
+  std::string big(70000, 'x');
+  auto records = scan_all("h\n" + big + ",\"" + big + "\"\"\"\n", ',');
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1][0], big);
+  EXPECT_EQ(records[1][1], big + "\"");
+}
+
+// Chunks are scanned in parallel from guessed record starts; a guess that falls inside a
+// quoted field must not change the table.
+TEST(DelimitedTable, ChunkedScanEqualsOneScan) {
+  std::string text = "id,note,other\n";
+  for (int i = 0; i < 3000; ++i) {
+    text += std::to_string(i) + ",";
+    text += (i % 7 == 0) ? "\"line one\nline \"\"two\"\"\n,end\"" : (i % 5 == 0 ? "a\"b" : "plain");
+    text += (i % 11 == 0) ? "\n\n" : ",z\n";
+  }
+  auto decoded = std::make_shared<const parse::DecodedText>(text, 0);
+  auto one = table_from_delimited_text(decoded, ',', 0, false, 1);
+  auto chunked = table_from_delimited_text(decoded, ',', 0, false, 8, 64);
+  ASSERT_TRUE(one.ok() && chunked.ok());
+  EXPECT_EQ(one->height(), 3000u);
+  EXPECT_EQ(rows_of(*one), rows_of(*chunked));
+  // A file that opens a quote in its first record and never closes it.
+  std::string open_quote = "a,b\n1,\"" + std::string(5000, 'q') + "\n2,3\n" + std::string(5000, 'r') + "\n";
+  auto open_decoded = std::make_shared<const parse::DecodedText>(open_quote, 0);
+  auto open_one = table_from_delimited_text(open_decoded, ',', 0, false, 1);
+  auto open_chunked = table_from_delimited_text(open_decoded, ',', 0, false, 8, 100);
+  ASSERT_TRUE(open_one.ok() && open_chunked.ok());
+  EXPECT_EQ(open_one->height(), 1u);
+  EXPECT_EQ(rows_of(*open_one), rows_of(*open_chunked));
+}
+
+TEST(BlankText, UnicodeWhiteSpace) {
+  EXPECT_TRUE(is_blank_text(""));
+  EXPECT_TRUE(is_blank_text(" \t\r\n\v\f"));
+  EXPECT_TRUE(is_blank_text("\u00A0\u2003\u3000\u2028\u0085\u202F"));
+  EXPECT_FALSE(is_blank_text(" x "));
+  EXPECT_FALSE(is_blank_text("\u200B"));  // zero-width space is no white space
+}
+
+struct LoadCase {
+  std::string name;
+  std::string contents;
+  FileConfig config;  // path filled in by the test
+  std::vector<std::string> columns;
+  Cells rows;
+};
+
+TEST(LoadFileFrame, DelimitedFiles) {
+  const std::vector<LoadCase> cases = {
+      {"basic.csv", "a,b\n1,\n,2\n", config_for(""), {"a", "b"}, {{"1", nullopt}, {nullopt, "2"}}},
+      {"title.csv", "Report;\n\nx;y\n1;2\n", config_for("", 1), {"x", "y"}, {{"1", "2"}}},
+      {"ragged.csv", "a,b,c\n1,2\n1,2,3,4\n", config_for(""), {"a", "b", "c"},
+       {{"1", "2", nullopt}, {"1", "2", "3"}}},
+      {"beyond.csv", "a,b\n1,2\n", config_for("", 5), {}, {}},
+      {"header_only.csv", "a,b\n1,2\n", config_for("", 1), {"1", "2"}, {}},
+      {"blank_rows.csv", "a,b,c\n, ,\t\n,x,\n", config_for("", 0, true), {"a", "b", "c"}, {{nullopt, "x", nullopt}}},
+      {"blank_kept.csv", "a,b\n, \n", config_for("", 0, false), {"a", "b"}, {{nullopt, " "}}},
+      {"blank_beyond_header.tsv", "a\n \tx\n", config_for("", 0, true), {"a"}, {{" "}}},
+      {"excluded.csv", "a,b,c\n1,2,3\n", config_for("", 0, false, {"b", "b", "zz"}), {"a", "c"}, {{"1", "3"}}},
+      {"tabs.tsv", "a,b\tc\n1,2\t3\n", config_for(""), {"a,b", "c"}, {{"1,2", "3"}}},
+      {"upper.CSV", "a\n1\n", config_for(""), {"a"}, {{"1"}}},
+      {"empty.txt", "", config_for(""), {}, {}},
+      {"one_empty_name.csv", "\n\"\"\n1\n", config_for(""), {""}, {{"1"}}},
+  };
+  ScratchDir dir;
+  for (const auto& c : cases) {
+    FileConfig config = c.config;
+    config.path = dir.file(c.name, c.contents);
+    config.sheet_index = 3;  // ignored for delimited text
+    config.column_map = {{"a", "z"}};
+    auto table = load_file_frame(config);
+    ASSERT_TRUE(table.ok()) << c.name << ": " << table.error();
+    EXPECT_EQ(table->names(), c.columns) << c.name;
+    EXPECT_EQ(rows_of(*table), c.rows) << c.name;
+  }
+}
+
+TEST(LoadFileFrame, Failures) {
+  ScratchDir dir;
+  struct Case {
+    std::string name;
+    std::string contents;
+    std::vector<std::string> excluded;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"dup.csv", "a,b,a\n1,2,3\n", {"a"}, "DataFrame build error: duplicate: column with name 'a' has more than one occurrence"},
+      {"empty_names.csv", ",\n1,2\n", {}, "DataFrame build error: duplicate: column with name '' has more than one occurrence"},
+      {"book.xlsm", "x", {}, "Unsupported format: .xlsm"},
+      {"noext", "x", {}, "Unsupported format: ."},
+      {"latin1.csv", std::string("caf\xE9,x"), {}, "UTF-8 decode error: invalid utf-8 sequence of 1 bytes from index 3"},
+  };
+  for (const auto& c : cases) {
+    auto table = load_file_frame(config_for(dir.file(c.name, c.contents), 0, false, c.excluded));
+    ASSERT_FALSE(table.ok()) << c.name;
+    EXPECT_EQ(table.error(), c.error);
+  }
+  auto missing = load_file_frame(config_for(dir.path("missing.csv")));
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "Could not read file: No such file or directory (os error 2)");
+  auto workbook = load_file_frame(config_for(dir.path("missing.xlsx")));
+  ASSERT_FALSE(workbook.ok());
+  EXPECT_EQ(workbook.error().rfind("Could not open '" + dir.path("missing.xlsx") + "': ", 0), 0u) << workbook.error();
+}
+
+TEST(LoadAllFiles, FirstFailureInListOrderWins) {
+  ScratchDir dir;
+  std::vector<FileConfig> files = {config_for(dir.file("ok.csv", "a\n1\n")), config_for(dir.file("bad.ods2", "")),
+                                   config_for(dir.path("missing.csv"))};
+  auto tables = load_all_files(files);
+  ASSERT_FALSE(tables.ok());
+  EXPECT_EQ(tables.error(), "Unsupported format: .ods2");
+  EXPECT_TRUE(load_all_files({})->empty());
+}
+
+TEST(LoadAllFilesForJoin, SparesEachFilesKey) {
+  ScratchDir dir;
+  std::string path = dir.file("f.csv", "A,B,C,other\n1,2,3,4\n");
+  std::vector<FileConfig> files(4, config_for(path, 0, false, {"A", "B", "C", "other"}));
+  auto tables = load_all_files_for_join(files, {"A", "", "B"});
+  ASSERT_TRUE(tables.ok());
+  EXPECT_EQ((*tables)[0].names(), std::vector<std::string>{"A"});
+  EXPECT_EQ((*tables)[1].names(), std::vector<std::string>{"A"});
+  EXPECT_EQ((*tables)[2].names(), std::vector<std::string>{"B"});
+  EXPECT_EQ((*tables)[3].names(), std::vector<std::string>{"A"});
+  EXPECT_EQ(files[0].excluded_columns.size(), 4u);  // the caller's record is unchanged
+  EXPECT_EQ(remove_column_name({"x", "k", "y", "k"}, "k"), (std::vector<std::string>{"x", "y"}));
+}
+
+TEST(SplitHeaderRows, HeaderAtPositionAndRowsAfter) {
+  std::vector<parse::TextRow> rows = {{"t"}, {"a", "b"}, {"1", "2"}};
+  auto split = split_header_rows(rows, 1);
+  EXPECT_EQ(split.header, (parse::TextRow{"a", "b"}));
+  EXPECT_EQ(split.data, (std::vector<parse::TextRow>{{"1", "2"}}));
+  EXPECT_TRUE(split_header_rows(rows, 3).header.empty());
+  EXPECT_EQ(retain_non_blank_rows({{" ", "\u3000"}, {"", "x"}}), (std::vector<parse::TextRow>{{"", "x"}}));
+}
+
+}  // namespace
+}  // namespace vexmar::merge
