@@ -1,0 +1,241 @@
+#include "parse/biff_records.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vexmar::parse {
+namespace {
+
+// Windows-1252 differs from Latin-1 only in 0x80-0x9F; the five unassigned bytes keep their
+// Latin-1 control code points.
+constexpr uint16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+constexpr uint32_t kReplacement = 0xFFFD;
+
+}  // namespace
+
+double read_le_double(const char* p) {
+  uint64_t bits = read_le32(p) | static_cast<uint64_t>(read_le32(p + 4)) << 32;
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+bool BiffCursor::next(BiffRecord& record) {
+  if (pos_ + 4 > stream_.size()) {
+    // A few padding bytes after the last record are common; anything that starts a record
+    // header but cannot hold one counts as the end.
+    pos_ = stream_.size();
+    return false;
+  }
+  uint16_t type = read_le16(stream_.data() + pos_);
+  uint16_t length = read_le16(stream_.data() + pos_ + 2);
+  if (pos_ + 4 + length > stream_.size()) {
+    truncated_ = true;
+    pos_ = stream_.size();
+    return false;
+  }
+  record.type = type;
+  record.data = stream_.substr(pos_ + 4, length);
+  pos_ += 4 + size_t{length};
+  return true;
+}
+
+std::optional<uint16_t> BiffCursor::peek_type() const {
+  if (pos_ + 4 > stream_.size()) return std::nullopt;
+  return read_le16(stream_.data() + pos_);
+}
+
+ContinuedData with_continues(const BiffRecord& record, BiffCursor& cursor) {
+  ContinuedData data;
+  data.add(record.data);
+  BiffRecord next;
+  while (cursor.peek_type() == kBiffContinue && cursor.next(next)) data.add(next.data);
+  return data;
+}
+
+void ContinuedData::settle() {
+  while (piece_idx_ < pieces_.size() && pos_ >= pieces_[piece_idx_].size()) {
+    ++piece_idx_;
+    pos_ = 0;
+  }
+}
+
+bool ContinuedData::read_raw(char* out, size_t count) {
+  while (count > 0) {
+    settle();
+    if (at_end()) return false;
+    std::string_view piece = pieces_[piece_idx_];
+    size_t take = std::min(count, piece.size() - pos_);
+    if (out != nullptr) {
+      std::memcpy(out, piece.data() + pos_, take);
+      out += take;
+    }
+    pos_ += take;
+    count -= take;
+  }
+  return true;
+}
+
+bool ContinuedData::skip(size_t count) { return read_raw(nullptr, count); }
+
+bool ContinuedData::read_u8(uint8_t& out) {
+  char byte;
+  if (!read_raw(&byte, 1)) return false;
+  out = static_cast<uint8_t>(byte);
+  return true;
+}
+
+bool ContinuedData::read_u16(uint16_t& out) {
+  char raw[2];
+  if (!read_raw(raw, 2)) return false;
+  out = read_le16(raw);
+  return true;
+}
+
+bool ContinuedData::read_u32(uint32_t& out) {
+  char raw[4];
+  if (!read_raw(raw, 4)) return false;
+  out = read_le32(raw);
+  return true;
+}
+
+void append_utf8(uint32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | cp >> 6));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | cp >> 12));
+    out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | cp >> 18));
+    out.push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Reads `count` characters. When the characters run into the next piece, that piece begins
+// with its own option byte, whose lowest bit says whether the rest is 16-bit.
+bool ContinuedData::read_chars(size_t count, bool wide, std::string& out) {
+  uint32_t pending_high = 0;  // a high surrogate waiting for its partner
+  auto flush_pending = [&] {
+    if (pending_high != 0) append_utf8(kReplacement, out);
+    pending_high = 0;
+  };
+  while (true) {
+    if (piece_idx_ < pieces_.size()) {
+      std::string_view piece = pieces_[piece_idx_];
+      const unsigned char* bytes = reinterpret_cast<const unsigned char*>(piece.data());
+      size_t take = std::min(count, (piece.size() - pos_) / (wide ? 2 : 1));
+      if (!wide) {
+        if (take > 0) flush_pending();
+        for (size_t i = 0; i < take; ++i) append_utf8(bytes[pos_ + i], out);
+        pos_ += take;
+      } else {
+        for (size_t i = 0; i < take; ++i) {
+          uint32_t unit = bytes[pos_ + 2 * i] | bytes[pos_ + 2 * i + 1] << 8;
+          if (unit >= 0xD800 && unit <= 0xDBFF) {
+            flush_pending();
+            pending_high = unit;
+          } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            append_utf8(pending_high != 0 ? 0x10000 + ((pending_high - 0xD800) << 10) + (unit - 0xDC00) : kReplacement,
+                        out);
+            pending_high = 0;
+          } else {
+            flush_pending();
+            append_utf8(unit, out);
+          }
+        }
+        pos_ += 2 * take;
+      }
+      count -= take;
+    }
+    if (count == 0) break;
+    // The characters go on in the next piece, which opens with its own option byte.
+    ++piece_idx_;
+    pos_ = 0;
+    if (at_end()) return false;
+    wide = (static_cast<unsigned char>(pieces_[piece_idx_][0]) & 0x01) != 0;
+    pos_ = 1;
+  }
+  flush_pending();
+  return true;
+}
+
+bool ContinuedData::read_biff8_string(std::string& out, bool long_count, bool rich_form) {
+  uint16_t count = 0;
+  if (long_count) {
+    if (!read_u16(count)) return false;
+  } else {
+    uint8_t short_count;
+    if (!read_u8(short_count)) return false;
+    count = short_count;
+  }
+  uint8_t option;
+  if (!read_u8(option)) return false;
+  const bool wide = (option & 0x01) != 0;
+  const bool has_phonetic = rich_form && (option & 0x04) != 0;
+  const bool has_runs = rich_form && (option & 0x08) != 0;
+  uint16_t run_count = 0;
+  uint32_t phonetic_bytes = 0;
+  if (has_runs && !read_u16(run_count)) return false;
+  if (has_phonetic && !read_u32(phonetic_bytes)) return false;
+  if (!read_chars(count, wide, out)) return false;
+  return skip(size_t{run_count} * 4) && skip(phonetic_bytes);
+}
+
+bool ContinuedData::read_biff5_string(std::string& out, bool long_count) {
+  uint16_t count = 0;
+  if (long_count) {
+    if (!read_u16(count)) return false;
+  } else {
+    uint8_t short_count;
+    if (!read_u8(short_count)) return false;
+    count = short_count;
+  }
+  for (uint16_t i = 0; i < count; ++i) {
+    uint8_t byte;
+    if (!read_u8(byte)) return false;
+    uint32_t cp = byte;
+    if (byte >= 0x80 && byte <= 0x9F) cp = kWindows1252High[byte - 0x80];
+    append_utf8(cp, out);
+  }
+  return true;
+}
+
+CellValue decode_rk(uint32_t rk) {
+  const bool divided = (rk & 0x01) != 0;
+  const bool integer = (rk & 0x02) != 0;
+  if (integer) {
+    int32_t value = static_cast<int32_t>(rk) >> 2;  // arithmetic shift keeps the sign
+    if (!divided) return CellValue::integer(value);
+    return CellValue::floating(value / 100.0);
+  }
+  uint64_t bits = static_cast<uint64_t>(rk & 0xFFFFFFFC) << 32;
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return CellValue::floating(divided ? value / 100.0 : value);
+}
+
+std::optional<CellErrorKind> biff_error_kind(uint8_t code) {
+  switch (code) {
+    case 0x00: return CellErrorKind::Null;
+    case 0x07: return CellErrorKind::Div0;
+    case 0x0F: return CellErrorKind::Value;
+    case 0x17: return CellErrorKind::Ref;
+    case 0x1D: return CellErrorKind::Name;
+    case 0x24: return CellErrorKind::Num;
+    case 0x2A: return CellErrorKind::NA;
+    case 0x2B: return CellErrorKind::GettingData;
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace vexmar::parse
