@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "parse/workbook.h"
+#include "workbook_fixtures.h"
+
+namespace vexmar::parse {
+namespace {
+
+using testing::read_failure;
+using testing::read_sheet_rows;
+using testing::workbook_fixture;
+
+TEST(OpenWorkbook, AnExtensionNotWrittenInLowerCaseTriesEveryReaderInTurn) {
+  auto upper_xlsx = read_sheet_rows(workbook_fixture("upper_case_ext.XLSX"), "Data");
+  ASSERT_TRUE(upper_xlsx) << upper_xlsx.error();
+  EXPECT_EQ(upper_xlsx->front(), (TextRow{"name", "qty"}));
+
+  auto no_extension = read_sheet_rows(workbook_fixture("no_extension_xlsx"), "Data");
+  ASSERT_TRUE(no_extension) << no_extension.error();
+
+  auto upper_ods = open_workbook(workbook_fixture("ods_as_upper.ODS"));
+  ASSERT_TRUE(upper_ods) << upper_ods.error();
+  EXPECT_EQ((*upper_ods)->sheet_names().front(), "Text");
+}
+
+TEST(OpenWorkbook, FailuresNameTheReaderTheExtensionChose) {
+  struct Case {
+    const char* file;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"missing.xlsx", "Xlsx error: I/O error: No such file or directory (os error 2)"},
+      {"missing.xlsm", "Xlsx error: I/O error: No such file or directory (os error 2)"},
+      {"missing.ods", "Ods error: I/O error: No such file or directory (os error 2)"},
+      {"text_as.xlsx", "Xlsx error: Zip error: invalid Zip archive: Could not find central directory end"},
+      {"xlsx_as.xls", "Xls error: Cfb error: Invalid OLE signature (not an office document?)"},
+      {"missing.XLSX", "Cannot detect file format"},
+      {"make_fixtures.py", "Cannot detect file format"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto workbook = open_workbook(workbook_fixture(c.file));
+    ASSERT_FALSE(workbook);
+    EXPECT_EQ(workbook.error(), c.error);
+  }
+}
+
+}  // namespace
+}  // namespace vexmar::parse
