@@ -1,0 +1,26 @@
+#include "lib/file_commands.h"
+
+#include "lib/command_args.h"
+#include "lib/file_meta_json.h"
+#include "lib/reveal_in_explorer.h"
+#include "parse/probe.h"
+
+namespace vexmar::lib {
+
+Result<std::string> run_parse_file(const Payload& payload) {
+  Result<std::string> path = take_argument<std::string>(payload, "parse_file", "path", decode_text);
+  if (!path) return path.failure();
+  Result<parse::FileMeta> meta = parse::probe_file(*path);
+  if (!meta) return meta.failure();
+  return serialize_file_meta(*meta);
+}
+
+Result<std::string> run_reveal_in_explorer(const Payload& payload) {
+  Result<std::string> path = take_argument<std::string>(payload, "reveal_in_explorer", "path", decode_text);
+  if (!path) return path.failure();
+  Status opened = reveal_in_explorer(*path);
+  if (!opened) return opened.failure();
+  return std::string("null");
+}
+
+}  // namespace vexmar::lib

@@ -1,0 +1,88 @@
+#include "lib/command_args.h"
+
+#include <gtest/gtest.h>
+
+namespace vexmar::lib {
+namespace {
+
+using nlohmann::json;
+
+TEST(DescribeUnexpected, NamesEachKindOfValue) {
+  struct Case {
+    const char* json_text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"null", "null"},
+      {"true", "boolean `true`"},
+      {"false", "boolean `false`"},
+      {"5", "integer `5`"},
+      {"0", "integer `0`"},
+      {"-1", "integer `-1`"},
+      {"18446744073709551615", "integer `18446744073709551615`"},
+      {"18446744073709551616", "floating point `18446744073709552000.0`"},
+      {"1.5", "floating point `1.5`"},
+      {"0.0", "floating point `0.0`"},
+      {"-0.0", "floating point `-0.0`"},
+      {"1e2", "floating point `100.0`"},
+      {"1e-7", "floating point `0.0000001`"},
+      {"\"x\"", "string \"x\""},
+      {R"("a\"b\\c\td\n")", R"(string "a\"b\\c\td\n")"},
+      {R"("\u0001\u007f")", R"(string "\u{1}\u{7f}")"},
+      {"\"caf\xC3\xA9\"", "string \"caf\xC3\xA9\""},
+      {"[]", "sequence"},
+      {"[1,2]", "sequence"},
+      {"{}", "map"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(describe_unexpected(json::parse(c.json_text)), c.expected) << c.json_text;
+}
+
+TEST(Reasons, FillTheirTemplates) {
+  EXPECT_EQ(invalid_type_reason(json(nullptr), "a string"), "invalid type: null, expected a string");
+  EXPECT_EQ(invalid_value_reason(json(-1), "usize"), "invalid value: integer `-1`, expected usize");
+  EXPECT_EQ(invalid_length_reason(5, "struct FileConfig with 6 elements"),
+            "invalid length 5, expected struct FileConfig with 6 elements");
+  EXPECT_EQ(missing_field_reason("path"), "missing field `path`");
+  EXPECT_EQ(invalid_args_text("path", "parse_file", "r"), "invalid args `path` for command `parse_file`: r");
+}
+
+TEST(SimpleKinds, DecodeOrGiveTheTypeReason) {
+  EXPECT_EQ(*decode_text(json(" x ")), " x ");
+  EXPECT_EQ(decode_text(json(5)).error(), "invalid type: integer `5`, expected a string");
+  EXPECT_TRUE(*decode_boolean(json(true)));
+  EXPECT_EQ(decode_boolean(json(0)).error(), "invalid type: integer `0`, expected a boolean");
+  EXPECT_EQ(decode_boolean(json("true")).error(), "invalid type: string \"true\", expected a boolean");
+  EXPECT_EQ(*decode_text_list(json::parse(R"(["a",""])")), (std::vector<std::string>{"a", ""}));
+  EXPECT_TRUE(decode_text_list(json::array())->empty());
+  EXPECT_EQ(decode_text_list(json::object()).error(), "invalid type: map, expected a sequence");
+  EXPECT_EQ(decode_text_list(json::parse(R"(["a",null])")).error(), "invalid type: null, expected a string");
+}
+
+TEST(TakeArgument, WrapsEveryReasonWithKeyAndCommand) {
+  auto take = [](const Payload& payload) {
+    return take_argument<std::string>(payload, "parse_file", "path", decode_text);
+  };
+  EXPECT_EQ(*take(json::parse(R"({"path":"/a.csv","format":1})")), "/a.csv");
+  struct Case {
+    Payload payload;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {BytesPayload{"abc"},
+       "invalid args `path` for command `parse_file`: command parse_file expected a value for key path but the IPC "
+       "call used a bytes payload"},
+      {json::parse(R"({"Path":"/a.csv"})"),
+       "invalid args `path` for command `parse_file`: command parse_file missing required key path"},
+      {json(5), "invalid args `path` for command `parse_file`: command parse_file missing required key path"},
+      {json("path"), "invalid args `path` for command `parse_file`: command parse_file missing required key path"},
+      {json::parse(R"({"path":null})"), "invalid args `path` for command `parse_file`: invalid type: null, expected a string"},
+      {json::parse(R"({"path":5})"),
+       "invalid args `path` for command `parse_file`: invalid type: integer `5`, expected a string"},
+      {json::parse(R"({"path":["a"]})"),
+       "invalid args `path` for command `parse_file`: invalid type: sequence, expected a string"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(take(c.payload).error(), c.expected);
+}
+
+}  // namespace
+}  // namespace vexmar::lib
