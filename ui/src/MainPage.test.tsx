@@ -125,7 +125,7 @@ describe("file intake", () => {
     expect(within(broken).getByText("broken.xlsx")).toBeInTheDocument();
     expect(within(broken).getByText("Could not open file: bad zip")).toBeInTheDocument();
     // The column count is the answer's, before the tab split.
-    expect(within(big).getByText(`${new Intl.NumberFormat().format(1234567)} rows · 1 cols`)).toBeInTheDocument();
+    expect(within(big).getByText("1,234,567 rows · 1 cols")).toBeInTheDocument();
     expect(screen.getByText("(3)")).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Add more files" })).toBeInTheDocument();
     expect(invoke.mock.calls.filter(([command]) => command === "parse_file")).toHaveLength(3);

@@ -57,7 +57,7 @@ describe("horizontal view", () => {
   it("shows one section per readable file with its locale row count", () => {
     render(<Harness initial={[failed("/in/bad.csv"), entry("/in/a.csv", ["id", "name"], [], 1250), entry("/in/b.csv", ["id\tcity"], [], 1)]} />);
     expect(screen.getAllByRole("group").map((g) => g.getAttribute("aria-label"))).toEqual(["a.csv", "b.csv"]);
-    expect(within(group("a.csv")).getByText(`${new Intl.NumberFormat().format(1250)} rows`)).toBeInTheDocument();
+    expect(within(group("a.csv")).getByText("1,250 rows")).toBeInTheDocument();
     expect(within(group("b.csv")).getByText("1 rows")).toBeInTheDocument();
     expect(within(group("b.csv")).getAllByRole("button", { name: /^(id|city)$/ })).toHaveLength(2);
   });

@@ -90,30 +90,30 @@ export function DropZone({ onFilesAdded, isDraggingOver, compact }: DropZoneProp
 
   return (
     <>
-    <div
-      className={"drop-zone" + dragging}
-      role="button"
-      tabIndex={0}
-      aria-label="Drop files here or click to browse"
-      onClick={() => void browse()}
-      onKeyDown={handleKeyDown}
-    >
-      <div className="drop-zone-icon">
-        <UploadIcon />
+      <div
+        className={"drop-zone" + dragging}
+        role="button"
+        tabIndex={0}
+        aria-label="Drop files here or click to browse"
+        onClick={() => void browse()}
+        onKeyDown={handleKeyDown}
+      >
+        <div className="drop-zone-icon">
+          <UploadIcon />
+        </div>
+        <div>
+          <div className="drop-zone-title">{isDraggingOver ? "Release to add files" : "Drop files here"}</div>
+          <div className="drop-zone-subtitle">or click to browse your computer</div>
+        </div>
+        <div className="drop-zone-chips">
+          {ACCEPTED_EXTENSIONS.map((ext) => (
+            <span key={ext} className="drop-zone-chip">
+              {ext}
+            </span>
+          ))}
+        </div>
       </div>
-      <div>
-        <div className="drop-zone-title">{isDraggingOver ? "Release to add files" : "Drop files here"}</div>
-        <div className="drop-zone-subtitle">or click to browse your computer</div>
-      </div>
-      <div className="drop-zone-chips">
-        {ACCEPTED_EXTENSIONS.map((ext) => (
-          <span key={ext} className="drop-zone-chip">
-            {ext}
-          </span>
-        ))}
-      </div>
-    </div>
-    {chooser}
+      {chooser}
     </>
   );
 }

@@ -1,4 +1,5 @@
 import { useRef, useState, type PointerEvent } from "react";
+import { formatCount } from "../lib/locale";
 import type { FileEntry } from "../lib/types";
 import "./FileList.css";
 
@@ -8,10 +9,8 @@ interface FileListProps {
   onReorder: (from: number, to: number) => void;
 }
 
-const numberFormat = new Intl.NumberFormat();
-
 function sizeLine(entry: FileEntry): string {
-  const rows = numberFormat.format(entry.meta.rowCount) + " rows";
+  const rows = formatCount(entry.meta.rowCount) + " rows";
   const columnCount = entry.meta.columns.length;
   return columnCount > 0 ? `${rows} · ${columnCount} cols` : rows;
 }

@@ -1,4 +1,5 @@
 import { fileColumns, keptEarlierSets } from "../lib/columns";
+import { formatCount } from "../lib/locale";
 import type { FileEntry } from "../lib/types";
 import "./HorizontalColumnView.css";
 
@@ -10,8 +11,6 @@ interface HorizontalColumnViewProps {
   onIncludeAllColumns: (readablePos: number) => void;
   onResetExcludedColumns: () => void;
 }
-
-const numberFormat = new Intl.NumberFormat();
 
 export function HorizontalColumnView({
   files,
@@ -32,7 +31,7 @@ export function HorizontalColumnView({
           <div key={entry.meta.path} className="column-section" aria-label={entry.meta.filename} role="group">
             <div className="column-section-header">
               <span className="horizontal-file-name">{entry.meta.filename}</span>
-              <span className="horizontal-file-rows">{numberFormat.format(entry.meta.rowCount)} rows</span>
+              <span className="horizontal-file-rows">{formatCount(entry.meta.rowCount)} rows</span>
               <span className="column-actions horizontal-actions">
                 <button type="button" className="column-action" onClick={() => onIncludeAllColumns(position)}>
                   Select all
