@@ -61,7 +61,7 @@ Status check_xlsx_limits(const Table& table, bool include_header) {
     }
   });
   for (const auto& broken : first_broken) {
-    if (broken) return fail(std::string("Cell write error: ") + **broken);
+    if (broken) return fail(std::string("Cell write error: ") + *broken);
   }
   return ok_status();
 }

@@ -1,0 +1,241 @@
+#include "merge/export.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "merge/delimited_writer.h"
+#include "merge/preview.h"
+#include "merge/worker_thread.h"
+#include "merge/xlsx_export.h"
+#include "merge_fixtures.h"
+#include "parse/workbook.h"
+
+namespace vexmar::merge {
+namespace {
+
+using testing::config_for;
+using testing::ScratchDir;
+
+ExportSettings settings_for(const std::string& output, const std::string& format, bool header = true) {
+  ExportSettings settings;
+  settings.output_path = output;
+  settings.format = format;
+  settings.include_header = header;
+  settings.merge_direction = "vertical";
+  settings.keep_unmatched = true;
+  return settings;
+}
+
+TEST(DelimitedField, QuotingRules) {
+  struct Case {
+    CellRef cell;
+    char delimiter;
+    std::string written;
+  };
+  auto text = [](const char* s) { return CellRef::short_text(s, std::strlen(s)); };
+  const std::vector<Case> cases = {
+      {CellRef::null(), ',', ""},
+      {text(""), ',', "\"\""},
+      {text("a,b"), ',', "\"a,b\""},
+      {text("a\tb"), '\t', "\"a\tb\""},
+      {text("a\tb"), ',', "a\tb"},
+      {text("a\"b\"c"), ',', "\"a\"\"b\"\"c\""},
+      {text("line\nbreak"), ';', "\"line\nbreak\""},
+      {text("cr\ronly"), ',', "\"cr\ronly\""},
+      {text("  spaced  "), ',', "  spaced  "},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    append_delimited_field(out, c.cell, c.delimiter);
+    EXPECT_EQ(out, c.written);
+  }
+}
+
+TEST(ExportMerged, DelimitedFormats) {
+  ScratchDir dir;
+  auto f1 = config_for(dir.file("in.csv", "h1,,h3\n1,\"\",x\n,,\n"));
+  struct Case {
+    std::string format;
+    bool header;
+    std::string written;
+  };
+  const std::vector<Case> cases = {
+      {"csv", true, "h1,\"\",h3\n1,,x\n,,\n"},
+      {"tsv", false, "1\t\tx\n\t\t\n"},
+      {"txt", true, "h1,\"\",h3\n1,,x\n,,\n"},
+  };
+  for (const auto& c : cases) {
+    auto written = export_merged({f1}, settings_for(dir.path("out." + c.format), c.format, c.header));
+    ASSERT_TRUE(written.ok()) << written.error();
+    EXPECT_EQ(*written, dir.path("out." + c.format));
+    EXPECT_EQ(dir.read("out." + c.format), c.written) << c.format;
+  }
+  auto semicolons = config_for(dir.file("semi.txt", "a;b,c;d\n1;2;3\n"));
+  ASSERT_TRUE(export_merged({semicolons}, settings_for(dir.path("semi_out.txt"), "txt")).ok());
+  EXPECT_EQ(dir.read("semi_out.txt"), "a;b,c;d\n1;2;3\n");
+  ASSERT_TRUE(export_merged({}, settings_for(dir.path("none.txt"), "txt")).ok());
+  EXPECT_EQ(dir.read("none.txt"), "\n");
+  ASSERT_TRUE(export_merged({}, settings_for(dir.path("none.csv"), "csv", false)).ok());
+  EXPECT_EQ(dir.read("none.csv"), "");
+  // Rows whose every column was excluded: nothing but the header line.
+  ASSERT_TRUE(export_merged({config_for(dir.file("all_out.csv", "a\n1\n2\n"), 0, false, {"a"})},
+                            settings_for(dir.path("cols.csv"), "csv"))
+                  .ok());
+  EXPECT_EQ(dir.read("cols.csv"), "\n");
+}
+
+TEST(ExportMerged, ManyRowsKeepTheirOrder) {
+  ScratchDir dir;
+  std::string input = "n,text\n";
+  for (int i = 0; i < 100000; ++i) input += std::to_string(i) + ",\"v," + std::to_string(i) + "\"\n";
+  auto written = export_merged({config_for(dir.file("big.csv", input))}, settings_for(dir.path("big_out.csv"), "csv"));
+  ASSERT_TRUE(written.ok());
+  EXPECT_EQ(dir.read("big_out.csv"), input);
+}
+
+// A failed export leaves the file the user already had untouched, and no temporary behind.
+TEST(ExportMerged, FailuresLeaveExistingOutputUntouched) {
+  ScratchDir dir;
+  auto input = config_for(dir.file("in.csv", "a\n1\n"));
+  std::string existing = dir.file("keep.csv", "precious\n");
+  size_t entries = dir.entry_count();
+  struct Case {
+    std::vector<FileConfig> files;
+    std::string format;
+    std::string error;
+  };
+  std::string big(32768, 'x');
+  const std::vector<Case> cases = {
+      {{input}, "CSV", "Unknown output format: CSV"},
+      {{input}, "xls", "Unknown output format: xls"},
+      {{config_for(dir.path("missing.csv"))}, "csv", "Could not read file: No such file or directory (os error 2)"},
+      {{config_for(dir.file("long.csv", "a\n" + big + "\n"))}, "xlsx",
+       "Cell write error: String exceeds Excel's limit of 32,767 characters."},
+  };
+  entries += 1;  // long.csv
+  for (const auto& c : cases) {
+    auto written = export_merged(c.files, settings_for(existing, c.format));
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error(), c.error);
+    EXPECT_EQ(dir.read("keep.csv"), "precious\n");
+    EXPECT_EQ(dir.entry_count(), entries);
+  }
+  auto no_folder = export_merged({input}, settings_for(dir.path("nope/out.csv"), "csv"));
+  EXPECT_EQ(no_folder.error(), "Could not create file: No such file or directory (os error 2)");
+  std::filesystem::create_directory(dir.path("sub"));
+  entries += 1;
+  auto onto_folder = export_merged({input}, settings_for(dir.path("sub"), "csv"));
+  EXPECT_EQ(onto_folder.error(), "Could not create file: Is a directory (os error 21)");
+  EXPECT_EQ(dir.entry_count(), entries);
+  // Success replaces the file.
+  ASSERT_TRUE(export_merged({input}, settings_for(existing, "csv")).ok());
+  EXPECT_EQ(dir.read("keep.csv"), "a\n1\n");
+}
+
+Table one_column(const std::string& name, const std::vector<std::string>& texts) {
+  static std::vector<std::vector<std::string>> keep_alive;
+  keep_alive.push_back(texts);
+  auto cells = std::make_shared<CellVector>();
+  for (const auto& text : keep_alive.back()) cells->push_back(CellRef::short_text(text.data(), text.size()));
+  Table table;
+  table.add_column(Column{name, cells});
+  table.set_height(cells->size());
+  return table;
+}
+
+TEST(XlsxLimits, CheckedInWriteOrder) {
+  std::string fits;
+  for (int i = 0; i < 32767; ++i) fits += "\U0001F600";  // 4 bytes, one character each
+  EXPECT_TRUE(check_xlsx_limits(one_column("a", {fits}), true).ok());
+  EXPECT_EQ(check_xlsx_limits(one_column(std::string(32768, 'h'), {"x"}), true).error(),
+            "Header write error: String exceeds Excel's limit of 32,767 characters.");
+  Table tall;
+  tall.add_column(Column{"a", std::make_shared<CellVector>(kXlsxMaxRows)});
+  tall.set_height(kXlsxMaxRows);
+  EXPECT_TRUE(check_xlsx_limits(tall, true).ok());  // null cells are never written
+  static const std::string value = "v";
+  auto cells = std::make_shared<CellVector>(kXlsxMaxRows);
+  cells->back() = CellRef::short_text(value.data(), value.size());
+  Table last_row;
+  last_row.add_column(Column{"a", cells});
+  last_row.set_height(kXlsxMaxRows);
+  EXPECT_TRUE(check_xlsx_limits(last_row, false).ok());
+  EXPECT_EQ(check_xlsx_limits(last_row, true).error(),
+            "Cell write error: Row or column exceeds Excel's allowed limits (1,048,576 x 16,384).");
+  Table wide;
+  for (size_t i = 0; i <= kXlsxMaxColumns; ++i) {
+    wide.add_column(Column{"c" + std::to_string(i), std::make_shared<CellVector>(1)});
+  }
+  wide.set_height(1);
+  EXPECT_EQ(check_xlsx_limits(wide, true).error(),
+            "Header write error: Row or column exceeds Excel's allowed limits (1,048,576 x 16,384).");
+  EXPECT_TRUE(check_xlsx_limits(wide, false).ok());
+}
+
+std::vector<std::vector<std::string>> read_back(const std::string& path) {
+  auto workbook = parse::open_xlsx(path);
+  EXPECT_TRUE(workbook.ok()) << (workbook.ok() ? "" : workbook.error());
+  if (!workbook.ok()) return {};
+  EXPECT_EQ((*workbook)->sheet_names(), std::vector<std::string>{"Sheet1"});
+  auto range = (*workbook)->read_sheet("Sheet1");
+  EXPECT_TRUE(range.ok());
+  std::vector<std::vector<std::string>> rows;
+  for (size_t r = 0; r < range->height; ++r) {
+    rows.emplace_back();
+    for (size_t c = 0; c < range->width; ++c) {
+      const auto& cell = range->at(r, c);
+      EXPECT_TRUE(cell.kind() == parse::CellValue::Kind::Text || cell.is_empty());
+      rows.back().push_back(parse::cell_to_text(cell));
+    }
+  }
+  return rows;
+}
+
+TEST(ExportMerged, XlsxTextCellsReadBack) {
+  ScratchDir dir;
+  auto input = config_for(dir.file("in.csv", "num,,date\n007,\"\",2024-01-02\n,x,\u00e9\n"));
+  auto written = export_merged({input}, settings_for(dir.path("out.xlsx"), "xlsx"));
+  ASSERT_TRUE(written.ok()) << written.error();
+  EXPECT_EQ(read_back(dir.path("out.xlsx")),
+            (std::vector<std::vector<std::string>>{{"num", "", "date"}, {"007", "", "2024-01-02"}, {"", "x", "\u00e9"}}));
+  ASSERT_TRUE(export_merged({input}, settings_for(dir.path("nohead.xlsx"), "xlsx", false)).ok());
+  EXPECT_EQ(read_back(dir.path("nohead.xlsx")).size(), 2u);
+  ASSERT_TRUE(export_merged({}, settings_for(dir.path("empty.xlsx"), "xlsx")).ok());
+  EXPECT_TRUE(read_back(dir.path("empty.xlsx")).empty());
+}
+
+TEST(SpawnMergeThread, AnswersPathErrorsAndPanics) {
+  ScratchDir dir;
+  auto input = config_for(dir.file("in.csv", "a\n1\n"));
+  EXPECT_EQ(*spawn_merge_thread({input}, settings_for(dir.path("o.csv"), "csv")), dir.path("o.csv"));
+  ExportSettings join = settings_for(dir.path("j.csv"), "csv");
+  join.merge_direction = "horizontal";
+  join.join_columns = {"id"};
+  EXPECT_EQ(spawn_merge_thread({input}, join).error(), "Join column 'id' not found in file 1.");
+  fail_next_worker_for_testing = true;
+  EXPECT_EQ(spawn_merge_thread({input}, settings_for(dir.path("p.csv"), "csv")).error(), "Merge thread panicked");
+  fail_next_worker_for_testing = true;
+  EXPECT_EQ(run_preview({input}, "vertical", false, false, {}).error(), "Preview thread panicked");
+}
+
+TEST(Preview, FirstHundredRowsInColumnOrder) {
+  ScratchDir dir;
+  std::string input = "b,a\n";
+  for (int i = 0; i < 250; ++i) input += std::to_string(i) + ",\n";
+  auto rows = run_preview({config_for(dir.file("in.csv", input))}, "vertical", false, false, {});
+  ASSERT_TRUE(rows.ok());
+  ASSERT_EQ(rows->size(), 100u);
+  EXPECT_EQ((*rows)[99], (PreviewRow{{"b", "99"}, {"a", ""}}));
+  EXPECT_TRUE(run_preview({}, "vertical", true, false, {})->empty());
+  EXPECT_EQ(run_preview({config_for(dir.path("gone.csv"))}, "vertical", false, false, {}).error(),
+            "Could not read file: No such file or directory (os error 2)");
+  // Rows without columns give empty rows.
+  auto empty_maps = run_preview({config_for(dir.file("x.csv", "A,B\n1,2\n"), 0, false, {"A"}),
+                                 config_for(dir.file("y.csv", "A,B\n3,4\n"), 0, false, {"B"})},
+                                "vertical", true, false, {});
+  EXPECT_EQ(*empty_maps, (std::vector<PreviewRow>{{}, {}}));
+}
+
+}  // namespace
+}  // namespace vexmar::merge
