@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds every libFuzzer harness (tests/fuzz/fuzz_*.cpp) with clang in build-fuzz and runs each
+# for a short while over a copy of its seed corpus: the workbook fixtures whose extension
+# matches the harness name (fuzz_xlsx takes *.xlsx, fuzz_ods *.ods, ...). Exits non-zero when
+# a build fails or any run finds a crash, a leak or an out-of-memory input.
+# FUZZ_SECONDS sets the time per harness (default 20).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build="$here/build-fuzz"
+seconds=${FUZZ_SECONDS:-20}
+
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DVEXMAR_FUZZ=ON -DVEXMAR_SHELL=OFF -DVEXMAR_BENCH=OFF >/dev/null
+
+harnesses=()
+for src in "$here"/tests/fuzz/fuzz_*.cpp; do
+  harnesses+=("$(basename "$src" .cpp)")
+done
+cmake --build "$build" --target "${harnesses[@]}" -j"$(nproc)"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+for harness in "${harnesses[@]}"; do
+  extension=${harness#fuzz_}
+  corpus="$work/$harness"
+  mkdir -p "$corpus"
+  find "$here/tests/fixtures/workbooks" -maxdepth 1 -type f -iname "*.$extension" -exec cp {} "$corpus/" \;
+  echo "fuzz: $harness for ${seconds}s over $(ls "$corpus" | wc -l) seeds"
+  if ! (cd "$work" && "$build/tests/fuzz/$harness" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 \
+        -timeout=25 -print_final_stats=1 >"$work/$harness.log" 2>&1); then
+    echo "fuzz: $harness FAILED"
+    tail -n 60 "$work/$harness.log"
+    status=1
+  else
+    grep -E "stat::number_of_executed_runs|Done" "$work/$harness.log" | tail -2
+  fi
+done
+exit $status
