@@ -70,6 +70,10 @@ class PluginReply {
     state_->answer(false, to_json_text(nlohmann::json(text)));
   }
 
+  // The same with the answer already serialized: a JSON text, and an error as a JSON string.
+  void resolve_json_text(std::string json) const { state_->answer(true, std::move(json)); }
+  void reject_json_text(std::string json) const { state_->answer(false, std::move(json)); }
+
   // The channel for a callback number the page passed as an argument; anything other than a
   // non-negative integer gives a channel that drops its events.
   Channel channel(const nlohmann::json& id) const {

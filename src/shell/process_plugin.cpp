@@ -1,0 +1,58 @@
+#include "shell/process_plugin.h"
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "base/os_error.h"
+
+namespace vexmar::shell {
+
+namespace {
+
+int exit_code = 0;
+
+// The program file itself, so a program replaced by an update starts as its new version.
+constexpr const char* self_program = "/proc/self/exe";
+
+class ProcessPlugin final : public Plugin {
+ public:
+  std::string name() const override { return "process"; }
+
+  void call(const std::string& operation, const nlohmann::json& args, PluginReply reply) override {
+    if (operation == "exit") {
+      int code = 0;
+      if (auto it = args.find("code"); it != args.end() && it->is_number_integer()) {
+        code = static_cast<int>(it->get<std::int64_t>());
+      }
+      reply.resolve(nullptr);
+      request_exit(code);
+      return;
+    }
+    if (operation == "restart") {
+      std::fflush(nullptr);
+      // The command line carries nothing the program reads, so the program name suffices.
+      char program_name[] = "vexmar";
+      char* argv[] = {program_name, nullptr};
+      ::execv(self_program, argv);
+      reply.reject("Could not restart the application: " + os_error_text(errno));
+      return;
+    }
+    reply.reject(unknown_operation_text(name(), operation));
+  }
+};
+
+}  // namespace
+
+void request_exit(int code) {
+  exit_code = code;
+  gtk_main_quit();
+}
+
+int requested_exit_code() { return exit_code; }
+
+std::unique_ptr<Plugin> make_process_plugin() { return std::make_unique<ProcessPlugin>(); }
+
+}  // namespace vexmar::shell

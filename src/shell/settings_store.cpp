@@ -1,0 +1,154 @@
+#include "shell/settings_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/os_error.h"
+
+namespace vexmar::shell {
+
+namespace {
+
+std::string dump_object(const nlohmann::json& object) {
+  return object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+bool is_plain_file_name(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+Status write_all(int fd, const std::string& bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(os_error_text(errno));
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return ok_status();
+}
+
+Result<std::string> read_all(int fd) {
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) return text;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(os_error_text(errno));
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+std::string invalid_store_name_text(const std::string& name) {
+  return "Invalid store name: " + name;
+}
+std::string could_not_read_settings_text(const std::filesystem::path& path, const std::string& cause) {
+  return "Could not read settings file " + path.string() + ": " + cause;
+}
+std::string invalid_settings_text(const std::filesystem::path& path, const std::string& cause) {
+  return "Settings file " + path.string() + " is not a valid JSON object and was left unchanged: " + cause;
+}
+std::string could_not_save_settings_text(const std::filesystem::path& path, const std::string& cause) {
+  return "Could not save settings file " + path.string() + ": " + cause;
+}
+std::string unknown_store_text(std::uint32_t id) {
+  return "Store " + std::to_string(id) + " is not loaded";
+}
+
+Status write_file_atomically(const std::filesystem::path& path, const std::string& bytes) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec) return fail(ec.message() + " (os error " + std::to_string(ec.value()) + ")");
+
+  std::string temporary = path.string() + ".XXXXXX";
+  int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return fail(os_error_text(errno));
+  ::fchmod(fd, 0600);
+  Status written = write_all(fd, bytes);
+  if (written && ::fsync(fd) != 0) written = fail(os_error_text(errno));
+  if (::close(fd) != 0 && written) written = fail(os_error_text(errno));
+  if (written && ::rename(temporary.c_str(), path.c_str()) != 0) written = fail(os_error_text(errno));
+  if (!written) {
+    ::unlink(temporary.c_str());
+    return written;
+  }
+  // The rename itself is made durable by flushing the folder.
+  int dir_fd = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    ::fsync(dir_fd);
+    ::close(dir_fd);
+  }
+  return ok_status();
+}
+
+SettingsStore::SettingsStore(std::filesystem::path path, nlohmann::json object, bool auto_save)
+    : path_(std::move(path)), object_(std::move(object)), auto_save_(auto_save) {}
+
+std::optional<nlohmann::json> SettingsStore::get(const std::string& key) const {
+  auto it = object_.find(key);
+  if (it == object_.end()) return std::nullopt;
+  return *it;
+}
+
+bool SettingsStore::has(const std::string& key) const { return object_.contains(key); }
+
+Status SettingsStore::set(const std::string& key, nlohmann::json value) {
+  object_[key] = std::move(value);
+  return auto_save_ ? save() : ok_status();
+}
+
+Status SettingsStore::save() const {
+  Status written = write_file_atomically(path_, dump_object(object_));
+  if (!written) return fail(could_not_save_settings_text(path_, written.error()));
+  return ok_status();
+}
+
+Result<std::uint32_t> SettingsStores::load(const std::string& name, const nlohmann::json& defaults,
+                                           bool auto_save) {
+  if (!is_plain_file_name(name)) return fail(invalid_store_name_text(name));
+  if (auto it = ids_by_name_.find(name); it != ids_by_name_.end()) return it->second;
+
+  const std::filesystem::path path = folder_ / name;
+  nlohmann::json object = nlohmann::json::object();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    auto text = read_all(fd);
+    ::close(fd);
+    if (!text) return fail(could_not_read_settings_text(path, text.error()));
+    // A file that does not parse is kept for the user to mend: the store is not made, so
+    // nothing can save over it.
+    object = nlohmann::json::parse(*text, nullptr, false);
+    if (object.is_discarded()) return fail(invalid_settings_text(path, "it does not parse as JSON"));
+    if (!object.is_object()) return fail(invalid_settings_text(path, "its top level is not an object"));
+  } else if (errno != ENOENT) {
+    return fail(could_not_read_settings_text(path, os_error_text(errno)));
+  }
+  if (defaults.is_object()) {
+    for (const auto& [key, value] : defaults.items()) {
+      if (!object.contains(key)) object[key] = value;
+    }
+  }
+
+  std::uint32_t id = next_id_++;
+  ids_by_name_.emplace(name, id);
+  stores_.emplace(id, std::make_unique<SettingsStore>(path, std::move(object), auto_save));
+  return id;
+}
+
+SettingsStore* SettingsStores::find(std::uint32_t id) {
+  auto it = stores_.find(id);
+  return it == stores_.end() ? nullptr : it->second.get();
+}
+
+}  // namespace vexmar::shell

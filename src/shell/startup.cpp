@@ -1,0 +1,122 @@
+#include "shell/startup.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+
+#include "base/os_error.h"
+#include "shell/dialog_plugin.h"
+#include "shell/opener_plugin.h"
+#include "shell/process_plugin.h"
+#include "shell/store_plugin.h"
+#ifdef VEXMAR_HAS_UPDATER_PLUGIN
+#include "shell/updater_plugin.h"
+#endif
+
+namespace vexmar::shell {
+
+namespace {
+
+constexpr const char* config_thread_name = "context-builder";
+
+std::string current_thread_name() {
+  char name[16] = "main";
+  if (pthread_getname_np(pthread_self(), name, sizeof name) != 0) return "<unnamed>";
+  // The main thread carries the program's name; report it the usual way.
+  if (std::string(name) == "vexmar") return "main";
+  return name;
+}
+
+void write_panic_report(const std::string& message, std::source_location where) {
+  std::fprintf(stderr, "thread '%s' panicked at %s:%u:%u:\n%s\n", current_thread_name().c_str(), where.file_name(),
+               where.line(), where.column(), message.c_str());
+  std::fflush(stderr);
+}
+
+struct ContextJob {
+  std::function<config::AppContext()> body;
+  std::optional<config::AppContext> result;
+};
+
+// The configuration thread's body: builds the context, or reports its failure as the
+// thread's own and leaves no result.
+void* context_thread_body(void* arg) {
+  auto* job = static_cast<ContextJob*>(arg);
+  pthread_setname_np(pthread_self(), config_thread_name);
+  try {
+    job->result = job->body();
+  } catch (const std::exception& e) {
+    write_panic_report(e.what(), std::source_location::current());
+  } catch (...) {
+    write_panic_report("unknown error", std::source_location::current());
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void panic(const std::string& message, std::source_location where) {
+  write_panic_report(message, where);
+  std::_Exit(startup_failure_exit_code);
+}
+
+void setup_failed(const std::string& error, std::source_location where) {
+  panic("Failed to setup app: " + error, where);
+}
+
+ShellBuilder assemble_builder() {
+  ShellBuilder builder;
+  builder.set_setup([] { return ok_status(); });
+  builder.add_plugin("dialog", [](const config::AppContext&) { return make_dialog_plugin(); });
+  builder.add_plugin("opener", [](const config::AppContext&) { return make_opener_plugin(); });
+  builder.add_plugin("store", [](const config::AppContext& context) { return make_store_plugin(context.config); });
+#ifdef VEXMAR_HAS_UPDATER_PLUGIN
+  builder.add_plugin("updater", [](const config::AppContext& context) {
+    return make_updater_plugin(context.config.updater, context.config.version);
+  });
+#endif
+  builder.add_plugin("process", [](const config::AppContext&) { return make_process_plugin(); });
+  builder.set_command_handler(lib::handle_invoke);
+  return builder;
+}
+
+StartupSteps default_startup_steps() {
+  StartupSteps steps;
+  steps.context_thread_body = [] { return config::build_context(config::embedded_page_files()); };
+  steps.build = build_shell;
+  return steps;
+}
+
+void run_with(StartupSteps steps) {
+  ShellBuilder builder = assemble_builder();
+
+  ContextJob job{std::move(steps.context_thread_body), std::nullopt};
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  int code = pthread_attr_setstacksize(&attributes, steps.config_stack_size);
+  pthread_t thread;
+  if (code == 0) code = pthread_create(&thread, &attributes, context_thread_body, &job);
+  pthread_attr_destroy(&attributes);
+  if (code != 0) panic("unable to create thread with 8MiB stack: " + os_error_text(code));
+  pthread_join(thread, nullptr);
+  if (!job.result) {
+    std::fprintf(stderr, "the generated application context failed during its creation\n");
+    std::fflush(stderr);
+    std::_Exit(startup_failure_exit_code);
+  }
+
+  auto shell = steps.build(std::move(builder), std::move(*job.result));
+  if (!shell) panic("error while running vexmar application: " + shell.error());
+  (*shell)->run();
+  std::abort();  // run() ends the process itself
+}
+
+void run() { run_with(default_startup_steps()); }
+
+// The command line is not looked at: the program has no options.
+void app_main() { run(); }
+
+}  // namespace vexmar::shell
