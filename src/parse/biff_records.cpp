@@ -121,6 +121,23 @@ void append_utf8(uint32_t cp, std::string& out) {
   }
 }
 
+void append_utf16le(std::string_view bytes, std::string& out) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t units = bytes.size() / 2;
+  for (size_t idx = 0; idx < units; ++idx) {
+    uint32_t unit = p[2 * idx] | p[2 * idx + 1] << 8;
+    if (unit >= 0xD800 && unit <= 0xDBFF && idx + 1 < units) {
+      uint32_t next = p[2 * idx + 2] | p[2 * idx + 3] << 8;
+      if (next >= 0xDC00 && next <= 0xDFFF) {
+        append_utf8(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00), out);
+        ++idx;
+        continue;
+      }
+    }
+    append_utf8(unit >= 0xD800 && unit <= 0xDFFF ? kReplacement : unit, out);
+  }
+}
+
 // Reads `count` characters. When the characters run into the next piece, that piece begins
 // with its own option byte, whose lowest bit says whether the rest is 16-bit.
 bool ContinuedData::read_chars(size_t count, bool wide, std::string& out) {

@@ -80,6 +80,10 @@ class ContinuedData {
 // Appends one code point as UTF-8.
 void append_utf8(uint32_t code_point, std::string& out);
 
+// Appends UTF-16LE text as UTF-8; an unpaired surrogate becomes U+FFFD, an odd last byte is
+// dropped.
+void append_utf16le(std::string_view bytes, std::string& out);
+
 // Gathers `record` and every CONTINUE record right after it into one ContinuedData.
 ContinuedData with_continues(const BiffRecord& record, BiffCursor& cursor);
 
