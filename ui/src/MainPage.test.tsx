@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { meta } from "./lib/testEntries";
 import { MainPage } from "./MainPage";
-import { fake, invoke, openDialog } from "./testing/fakeNative";
+import { fake, invoke, openDialog, saveDialog } from "./testing/fakeNative";
 import { chipCentreX, installLayout, rowCentreY } from "./testing/layout";
 
 vi.mock("./native", () => import("./testing/fakeNative"));
@@ -416,5 +416,60 @@ describe("vertical column view", () => {
       expect(rowNames()).toEqual(["d.csv", "a.csv", "b.csv"]);
       expect(matchedNames()).toEqual(["C", "A", "B", "D"]);
     });
+  });
+});
+
+describe("saved notice", () => {
+  const probeOnly = invoke.getMockImplementation()!;
+
+  async function oneFileReadyToMerge() {
+    probeAnswers({ "/in/a.csv": ["x"] });
+    await renderPage();
+    await drop(["/in/a.csv"]);
+    await waitFor(() => expect(fileRows()).toHaveLength(1));
+    invoke.mockImplementation(async (command, args) => {
+      if (command === "merge_and_export") return (args?.settings as { outputPath: string }).outputPath;
+      if (command === "reveal_in_explorer") throw "The system cannot find the path specified. (os error 3)";
+      return probeOnly(command, args);
+    });
+  }
+
+  afterEach(() => {
+    vi.useRealTimers();
+    invoke.mockImplementation(probeOnly);
+  });
+
+  const flushAt = (ms: number) => act(async () => void (await vi.advanceTimersByTimeAsync(ms)));
+
+  it("shows the saved file's name for 3.5 s; Open folder asks for its folder and a failure shows nothing", async () => {
+    await oneFileReadyToMerge();
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    saveDialog.mockResolvedValue("C:\\out\\merged.xlsx");
+    fireEvent.click(screen.getByRole("button", { name: /Merge & Save/ }));
+    await flushAt(0);
+    expect(screen.getByText("File saved")).toBeInTheDocument();
+    expect(screen.getByText("merged.xlsx")).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "Open folder" }));
+    await flushAt(0);
+    expect(invoke).toHaveBeenCalledWith("reveal_in_explorer", { path: "C:\\out\\merged.xlsx" });
+    expect(screen.queryByRole("alert")).not.toBeInTheDocument();
+    await flushAt(3499);
+    expect(screen.getByText("File saved")).toBeInTheDocument();
+    await flushAt(1);
+    expect(screen.queryByText("File saved")).not.toBeInTheDocument();
+  });
+
+  it("a second merge hides the notice at once", async () => {
+    await oneFileReadyToMerge();
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    saveDialog.mockResolvedValueOnce("/out/first.xlsx");
+    fireEvent.click(screen.getByRole("button", { name: /Merge & Save/ }));
+    await flushAt(0);
+    expect(screen.getByText("first.xlsx")).toBeInTheDocument();
+    saveDialog.mockReturnValueOnce(new Promise(() => {}));
+    await flushAt(1000);
+    fireEvent.click(screen.getByRole("button", { name: /Merge & Save/ }));
+    await flushAt(0);
+    expect(screen.queryByText("File saved")).not.toBeInTheDocument();
   });
 });
