@@ -1,0 +1,176 @@
+#include "lib/records.h"
+
+#include <functional>
+
+#include "lib/command_args.h"
+#include "lib/json_writer.h"
+
+namespace vexmar::lib {
+
+namespace {
+
+const std::string kUnsignedName = "usize";
+
+// One field of a record: its key and how a JSON value is decoded into the record.
+template <typename Record>
+struct Field {
+  std::string key;
+  std::function<Result<Done>(const nlohmann::json&, Record&)> decode;
+  bool optional = false;
+};
+
+// Adapts a value decoder and a member pointer into a field decoder.
+template <typename Record, typename T, typename Decode>
+Field<Record> field(std::string key, T Record::*member, Decode decode, bool optional = false) {
+  return Field<Record>{std::move(key),
+                       [member, decode](const nlohmann::json& value, Record& record) -> Result<Done> {
+                         Result<T> decoded = decode(value);
+                         if (!decoded) return decoded.failure();
+                         record.*member = std::move(decoded).value();
+                         return Done{};
+                       },
+                       optional};
+}
+
+template <typename Record>
+Result<Record> record_from_object(const nlohmann::json& object, const std::vector<Field<Record>>& fields) {
+  Record record;
+  std::vector<bool> seen(fields.size(), false);
+  for (auto member = object.begin(); member != object.end(); ++member) {
+    for (size_t i = 0; i < fields.size(); ++i) {
+      if (member.key() != fields[i].key) continue;
+      auto decoded = fields[i].decode(member.value(), record);
+      if (!decoded) return decoded.failure();
+      seen[i] = true;
+    }
+  }
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (!seen[i] && !fields[i].optional) return fail(missing_field_reason(fields[i].key));
+  }
+  return record;
+}
+
+template <typename Record>
+Result<Record> record_from_array(const nlohmann::json& array, const std::vector<Field<Record>>& fields,
+                                 const std::string& record_name) {
+  Record record;
+  const std::string expected = "struct " + record_name + " with " + std::to_string(fields.size()) + " elements";
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (array.size() == i) {
+      if (fields[i].optional) return record;
+      return fail(invalid_length_reason(i, expected));
+    }
+    auto decoded = fields[i].decode(array[i], record);
+    if (!decoded) return decoded.failure();
+  }
+  if (array.size() > fields.size()) return fail(invalid_length_reason(array.size(), "fewer elements in array"));
+  return record;
+}
+
+const std::vector<Field<merge::FileConfig>>& file_config_fields() {
+  using merge::FileConfig;
+  static const std::vector<Field<FileConfig>> fields = {
+      field("path", &FileConfig::path, decode_text),
+      field("sheetIndex", &FileConfig::sheet_index, decode_unsigned),
+      field("headerRow", &FileConfig::header_row, decode_unsigned),
+      field("columnMap", &FileConfig::column_map, decode_text_map),
+      field("skipEmptyRows", &FileConfig::skip_empty_rows, decode_boolean),
+      field("excludedColumns", &FileConfig::excluded_columns, decode_text_list),
+  };
+  return fields;
+}
+
+const std::vector<Field<merge::ExportSettings>>& export_settings_fields() {
+  using merge::ExportSettings;
+  static const std::vector<Field<ExportSettings>> fields = {
+      field("outputPath", &ExportSettings::output_path, decode_text),
+      field("format", &ExportSettings::format, decode_text),
+      field("includeHeader", &ExportSettings::include_header, decode_boolean),
+      field("deduplicate", &ExportSettings::deduplicate, decode_boolean),
+      field("mergeDirection", &ExportSettings::merge_direction, decode_text),
+      field("keepUnmatched", &ExportSettings::keep_unmatched, decode_boolean),
+      field("selectedUnmatchedColumns", &ExportSettings::selected_unmatched_columns, decode_text_list),
+      field("renameDuplicates", &ExportSettings::rename_duplicates, decode_boolean),
+      field("skipDuplicateColumns", &ExportSettings::skip_duplicate_columns, decode_boolean),
+      field("joinColumns", &ExportSettings::join_columns, decode_text_list),
+      field("columnOrder", &ExportSettings::column_order, decode_text_list),
+      field("strictColumnOrder", &ExportSettings::strict_column_order, decode_boolean, true),
+  };
+  return fields;
+}
+
+}  // namespace
+
+Result<uint64_t> decode_unsigned(const nlohmann::json& value) {
+  if (value.is_number_unsigned()) return value.get<uint64_t>();
+  // Values built in code rather than parsed may hold a non-negative number as signed.
+  if (value.is_number_integer()) {
+    if (value.get<int64_t>() >= 0) return static_cast<uint64_t>(value.get<int64_t>());
+    return fail(invalid_value_reason(value, kUnsignedName));
+  }
+  return fail(invalid_type_reason(value, kUnsignedName));
+}
+
+Result<std::map<std::string, std::string>> decode_text_map(const nlohmann::json& value) {
+  if (!value.is_object()) return fail(invalid_type_reason(value, "a map"));
+  std::map<std::string, std::string> map;
+  for (auto member = value.begin(); member != value.end(); ++member) {
+    if (!member.value().is_string()) return fail(invalid_type_reason(member.value(), "a string"));
+    map.emplace(member.key(), member.value().get<std::string>());
+  }
+  return map;
+}
+
+Result<merge::FileConfig> file_config_from_object(const nlohmann::json& value) {
+  return record_from_object(value, file_config_fields());
+}
+
+Result<merge::FileConfig> file_config_from_array(const nlohmann::json& value) {
+  return record_from_array(value, file_config_fields(), "FileConfig");
+}
+
+Result<merge::FileConfig> file_config_from_value(const nlohmann::json& value) {
+  if (value.is_object()) return file_config_from_object(value);
+  if (value.is_array()) return file_config_from_array(value);
+  return fail(invalid_type_reason(value, "struct FileConfig"));
+}
+
+Result<std::vector<merge::FileConfig>> file_configs_from_array(const nlohmann::json& value) {
+  if (!value.is_array()) return fail(invalid_type_reason(value, "a sequence"));
+  std::vector<merge::FileConfig> configs;
+  configs.reserve(value.size());
+  for (const auto& element : value) {
+    auto config = file_config_from_value(element);
+    if (!config) return config.failure();
+    configs.push_back(std::move(config).value());
+  }
+  return configs;
+}
+
+Result<merge::ExportSettings> export_settings_from_object(const nlohmann::json& value) {
+  return record_from_object(value, export_settings_fields());
+}
+
+Result<merge::ExportSettings> export_settings_from_array(const nlohmann::json& value) {
+  return record_from_array(value, export_settings_fields(), "ExportSettings");
+}
+
+Result<merge::ExportSettings> export_settings_from_value(const nlohmann::json& value) {
+  if (value.is_object()) return export_settings_from_object(value);
+  if (value.is_array()) return export_settings_from_array(value);
+  return fail(invalid_type_reason(value, "struct ExportSettings"));
+}
+
+std::string preview_rows_json(const std::vector<merge::PreviewRow>& rows) {
+  JsonWriter writer;
+  writer.begin_array();
+  for (const auto& row : rows) {
+    writer.begin_object();
+    for (const auto& [name, text] : row) writer.key(name).string(text);
+    writer.end_object();
+  }
+  writer.end_array();
+  return writer.take();
+}
+
+}  // namespace vexmar::lib
