@@ -17,9 +17,12 @@ std::vector<uint64_t> row_hashes(const Table& table) {
   parallel_for(blocks, [&](size_t block) {
     size_t begin = block * kBlock;
     size_t end = std::min(table.height(), begin + kBlock);
+    CellVector scratch;
     for (const auto& column : table.columns()) {
-      const CellVector& cells = *column.cells;
-      for (size_t row = begin; row < end; ++row) hashes[row] = combine_hash(hashes[row], hash_cell(cells[row]));
+      const CellRef* cells = column.cells.range(begin, end, scratch);
+      for (size_t row = begin; row < end; ++row) {
+        hashes[row] = combine_hash(hashes[row], hash_cell(cells[row - begin]));
+      }
     }
   });
   return hashes;
@@ -27,7 +30,7 @@ std::vector<uint64_t> row_hashes(const Table& table) {
 
 bool same_row(const Table& table, size_t a, size_t b) {
   for (const auto& column : table.columns()) {
-    if (!same_cell((*column.cells)[a], (*column.cells)[b])) return false;
+    if (!same_cell(column.cells[a], column.cells[b])) return false;
   }
   return true;
 }

@@ -54,10 +54,15 @@ void append_text_field(std::string& out, std::string_view text, const Triggers& 
 void format_rows(const Table& table, size_t begin, size_t end, const Triggers& triggers, char delimiter,
                  std::string& out) {
   size_t width = table.width();
-  for (size_t row = begin; row < end; ++row) {
+  std::vector<CellVector> scratch(width);
+  std::vector<const CellRef*> columns(width);
+  for (size_t column_idx = 0; column_idx < width; ++column_idx) {
+    columns[column_idx] = table.column(column_idx).cells.range(begin, end, scratch[column_idx]);
+  }
+  for (size_t row = 0; row < end - begin; ++row) {
     for (size_t column_idx = 0; column_idx < width; ++column_idx) {
       if (column_idx > 0) out.push_back(delimiter);
-      CellRef cell = (*table.column(column_idx).cells)[row];
+      CellRef cell = columns[column_idx][row];
       if (!cell.is_null()) append_text_field(out, cell.text(), triggers);
     }
     out.push_back('\n');

@@ -6,7 +6,8 @@
 
 namespace vexmar::merge {
 
-KeyIndex::KeyIndex(const CellVector& keys) : keys_(keys), rows_(keys.size()) {
+KeyIndex::KeyIndex(CellVector key_cells) : keys_(std::move(key_cells)), rows_(keys_.size()) {
+  const CellVector& keys = keys_;
   std::vector<uint64_t> hashes(keys.size());
   constexpr size_t kBlock = 1 << 16;
   parallel_for((keys.size() + kBlock - 1) / kBlock, [&](size_t block) {

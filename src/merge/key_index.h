@@ -11,14 +11,14 @@ namespace vexmar::merge {
 
 class KeyIndex {
  public:
-  explicit KeyIndex(const CellVector& keys);
+  explicit KeyIndex(CellVector keys);
 
   // The first row whose key has the same text, or kNoRow (also for a null probe: null
   // matches nothing).
   uint32_t find(CellRef key) const;
 
  private:
-  const CellVector& keys_;
+  CellVector keys_;
   RowHashSet rows_;
 };
 

@@ -66,13 +66,13 @@ Result<Table> table_from_rows(const HeaderAndRows& split, bool skip_empty_rows) 
   std::vector<Column> columns;
   columns.reserve(split.header.size());
   for (size_t i = 0; i < split.header.size(); ++i) {
-    auto cells = std::make_shared<CellVector>();
-    cells->reserve(data->size());
+    CellVector cells;
+    cells.reserve(data->size());
     for (const auto& row : *data) {
       bool present = i < row.size() && !row[i].empty();
-      cells->push_back(present ? buffer->store(row[i]) : CellRef::null());
+      cells.push_back(present ? buffer->store(row[i]) : CellRef::null());
     }
-    columns.push_back(Column{split.header[i], std::move(cells)});
+    columns.push_back(Column{split.header[i], ColumnCells(std::move(cells))});
   }
   return build_loaded(std::move(columns), data->size(), {buffer});
 }
@@ -193,24 +193,17 @@ Result<Table> table_from_delimited_text(std::shared_ptr<const parse::DecodedText
 
   size_t height = 0;
   for (const auto& chunk : chunks) height += chunk.columns.empty() ? 0 : chunk.columns[0].size();
+  // Each chunk's cells become one part of the column: no cell is copied.
   std::vector<Column> columns(width);
-  parallel_for(
-      width,
-      [&](size_t column_idx) {
-        auto cells = std::make_shared<CellVector>();
-        if (chunks.size() == 1) {
-          *cells = std::move(chunks[0].columns[column_idx]);
-        } else {
-          cells->reserve(height);
-          for (auto& chunk : chunks) {
-            auto& part = chunk.columns[column_idx];
-            cells->insert(cells->end(), part.begin(), part.end());
-            CellVector().swap(part);
-          }
-        }
-        columns[column_idx] = Column{std::move(names[column_idx]), std::move(cells)};
-      },
-      threads);
+  for (size_t column_idx = 0; column_idx < width; ++column_idx) {
+    ColumnCells cells;
+    for (auto& chunk : chunks) {
+      auto& part = chunk.columns[column_idx];
+      part.shrink_to_fit();
+      cells.append_part(std::make_shared<const CellVector>(std::move(part)), 0);
+    }
+    columns[column_idx] = Column{std::move(names[column_idx]), std::move(cells)};
+  }
   std::vector<TextOwner> owners{decoded, header_buffer};
   for (auto& chunk : chunks) owners.push_back(std::move(chunk.buffer));
   return build_loaded(std::move(columns), height, std::move(owners));

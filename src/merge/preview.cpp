@@ -13,7 +13,7 @@ PreviewRow next_preview_row(const Table& table, size_t row) {
   PreviewRow preview;
   preview.reserve(table.width());
   for (const auto& column : table.columns()) {
-    CellRef cell = (*column.cells)[row];
+    CellRef cell = column.cells[row];
     preview.emplace_back(column.name, cell.is_null() ? std::string() : std::string(cell.text()));
   }
   return preview;

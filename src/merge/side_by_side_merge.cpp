@@ -127,19 +127,21 @@ Result<Table> left_join(const Table& left, const std::string& left_key, const Ta
     if (right_names.count(suffixed) > 0) return fail(join_clash_text(suffixed));
     // Otherwise the column would come out suffixed only to be dropped again: leave it out.
   }
-  const CellVector& left_keys = *left.column(static_cast<size_t>(left.index_of(left_key))).cells;
-  const CellVector& right_keys = *right.column(static_cast<size_t>(right.index_of(right_key))).cells;
-  KeyIndex index(right_keys);
+  const ColumnCells& left_keys = left.column(static_cast<size_t>(left.index_of(left_key))).cells;
+  KeyIndex index(right.column(static_cast<size_t>(right.index_of(right_key))).cells.flatten());
   std::vector<uint32_t> matches(left.height());
   constexpr size_t kBlock = 1 << 16;
   parallel_for((left.height() + kBlock - 1) / kBlock, [&](size_t block) {
-    size_t end = std::min(left.height(), (block + 1) * kBlock);
-    for (size_t row = block * kBlock; row < end; ++row) matches[row] = index.find(left_keys[row]);
+    size_t begin = block * kBlock;
+    size_t end = std::min(left.height(), begin + kBlock);
+    CellVector scratch;
+    const CellRef* keys = left_keys.range(begin, end, scratch);
+    for (size_t row = begin; row < end; ++row) matches[row] = index.find(keys[row - begin]);
   });
   Table joined = left;
   std::vector<Column> gathered(carried.size());
   parallel_for(carried.size(), [&](size_t i) {
-    gathered[i] = Column{carried[i]->name, std::make_shared<CellVector>(gather_cells(*carried[i]->cells, matches))};
+    gathered[i] = Column{carried[i]->name, ColumnCells(gather_cells(carried[i]->cells, matches))};
   });
   for (auto& column : gathered) joined.add_column(std::move(column));
   joined.add_owners(right.owners());

@@ -30,9 +30,9 @@ Result<Table> Table::build(std::vector<Column> columns, size_t height, std::vect
   for (const auto& column : columns) names.push_back(column.name);
   if (const std::string* repeated = first_repeated(names)) return fail(duplicate_column_text(*repeated));
   for (const auto& column : columns) {
-    if (column.cells->size() != height) {
+    if (column.cells.size() != height) {
       return fail("lengths don't match: could not create a new DataFrame: series '" + column.name +
-                  "' has length " + std::to_string(column.cells->size()) + " while the first has length " +
+                  "' has length " + std::to_string(column.cells.size()) + " while the first has length " +
                   std::to_string(height));
     }
   }

@@ -10,14 +10,13 @@
 
 #include "base/result.h"
 #include "merge/cell_ref.h"
+#include "merge/column_cells.h"
 
 namespace vexmar::merge {
 
-using CellVector = std::vector<CellRef>;
-
 struct Column {
   std::string name;
-  std::shared_ptr<const CellVector> cells;
+  ColumnCells cells;
 };
 
 // Whatever keeps the viewed text alive (decoded files, text buffers, workbook ranges).

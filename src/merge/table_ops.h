@@ -13,13 +13,12 @@ namespace vexmar::merge {
 constexpr uint32_t kNoRow = UINT32_MAX;
 
 // The tables one below the other, each contributing a column for every name of `names`
-// (null cells where it lacks the name). The tables are consumed: each source column is
-// released as soon as it has been copied, so stacking needs little more memory than the
-// result. `names` must be unique.
+// (null cells where it lacks the name). Cells are shared, not copied. `names` must be
+// unique.
 Table stack_tables(std::vector<Table> tables, const std::vector<std::string>& names);
 
 // The cells of `source` at `rows`, in that order (kNoRow gives null).
-CellVector gather_cells(const CellVector& source, const std::vector<uint32_t>& rows);
+CellVector gather_cells(const ColumnCells& source, const std::vector<uint32_t>& rows);
 
 // The table's rows at `rows`, every column gathered in parallel.
 Table gather_rows(const Table& table, const std::vector<uint32_t>& rows);

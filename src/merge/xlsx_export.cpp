@@ -51,10 +51,11 @@ Status check_xlsx_limits(const Table& table, bool include_header) {
   size_t offset = include_header ? 1 : 0;
   std::vector<std::optional<const char*>> first_broken(table.width());
   parallel_for(table.width(), [&](size_t column_idx) {
-    const CellVector& cells = *table.column(column_idx).cells;
+    const ColumnCells& cells = table.column(column_idx).cells;
     for (size_t row = 0; row < table.height(); ++row) {
-      if (cells[row].is_null_or_empty()) continue;
-      if (auto broken = broken_limit(offset + row, column_idx, cells[row].text())) {
+      CellRef cell = cells[row];
+      if (cell.is_null_or_empty()) continue;
+      if (auto broken = broken_limit(offset + row, column_idx, cell.text())) {
         first_broken[column_idx] = broken;
         return;
       }
@@ -99,7 +100,7 @@ Result<std::string> write_xlsx(const Table& table, const ExportSettings& setting
   size_t offset = settings.include_header ? 1 : 0;
   for (size_t row = 0; row < table.height(); ++row) {
     for (size_t column_idx = 0; column_idx < table.width(); ++column_idx) {
-      CellRef cell = (*table.column(column_idx).cells)[row];
+      CellRef cell = table.column(column_idx).cells[row];
       if (cell.is_null_or_empty()) continue;
       text.assign(cell.text());  // the writer takes NUL-terminated text
       lxw_error error = worksheet_write_string(sheet, static_cast<lxw_row_t>(offset + row),

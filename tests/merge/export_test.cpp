@@ -136,11 +136,11 @@ TEST(ExportMerged, FailuresLeaveExistingOutputUntouched) {
 Table one_column(const std::string& name, const std::vector<std::string>& texts) {
   static std::vector<std::vector<std::string>> keep_alive;
   keep_alive.push_back(texts);
-  auto cells = std::make_shared<CellVector>();
-  for (const auto& text : keep_alive.back()) cells->push_back(CellRef::short_text(text.data(), text.size()));
+  CellVector cells;
+  for (const auto& text : keep_alive.back()) cells.push_back(CellRef::short_text(text.data(), text.size()));
   Table table;
-  table.add_column(Column{name, cells});
-  table.set_height(cells->size());
+  table.set_height(cells.size());
+  table.add_column(Column{name, ColumnCells(std::move(cells))});
   return table;
 }
 
@@ -151,21 +151,21 @@ TEST(XlsxLimits, CheckedInWriteOrder) {
   EXPECT_EQ(check_xlsx_limits(one_column(std::string(32768, 'h'), {"x"}), true).error(),
             "Header write error: String exceeds Excel's limit of 32,767 characters.");
   Table tall;
-  tall.add_column(Column{"a", std::make_shared<CellVector>(kXlsxMaxRows)});
+  tall.add_column(Column{"a", ColumnCells::nulls(kXlsxMaxRows)});
   tall.set_height(kXlsxMaxRows);
   EXPECT_TRUE(check_xlsx_limits(tall, true).ok());  // null cells are never written
   static const std::string value = "v";
-  auto cells = std::make_shared<CellVector>(kXlsxMaxRows);
-  cells->back() = CellRef::short_text(value.data(), value.size());
+  CellVector cells(kXlsxMaxRows);
+  cells.back() = CellRef::short_text(value.data(), value.size());
   Table last_row;
-  last_row.add_column(Column{"a", cells});
+  last_row.add_column(Column{"a", ColumnCells(std::move(cells))});
   last_row.set_height(kXlsxMaxRows);
   EXPECT_TRUE(check_xlsx_limits(last_row, false).ok());
   EXPECT_EQ(check_xlsx_limits(last_row, true).error(),
             "Cell write error: Row or column exceeds Excel's allowed limits (1,048,576 x 16,384).");
   Table wide;
   for (size_t i = 0; i <= kXlsxMaxColumns; ++i) {
-    wide.add_column(Column{"c" + std::to_string(i), std::make_shared<CellVector>(1)});
+    wide.add_column(Column{"c" + std::to_string(i), ColumnCells::nulls(1)});
   }
   wide.set_height(1);
   EXPECT_EQ(check_xlsx_limits(wide, true).error(),

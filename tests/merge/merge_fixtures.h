@@ -22,7 +22,7 @@ inline Cells rows_of(const Table& table) {
   Cells rows(table.height());
   for (size_t row = 0; row < table.height(); ++row) {
     for (const auto& column : table.columns()) {
-      CellRef cell = (*column.cells)[row];
+      CellRef cell = column.cells[row];
       rows[row].push_back(cell.is_null() ? std::nullopt : std::optional<std::string>(std::string(cell.text())));
     }
   }

@@ -216,7 +216,7 @@ TEST(ColumnOrder, NamedColumnsLeadOthersFollowUnlessStrict) {
   std::unordered_set<std::string> present{"A", "B", "C", "D"};
   EXPECT_EQ(column_order_names({"C", "X", "A", "C"}, present), (Names{"C", "A", "C"}));
   Table table;
-  for (std::string name : {"A", "B", "C", "D"}) table.add_column(Column{name, std::make_shared<CellVector>(2)});
+  for (std::string name : {"A", "B", "C", "D"}) table.add_column(Column{name, ColumnCells::nulls(2)});
   table.set_height(2);
   EXPECT_EQ(apply_column_order(table, {"C", "X", "A"}, false)->names(), (Names{"C", "A", "B", "D"}));
   EXPECT_EQ(apply_column_order(table, {"C", "X", "A"}, true)->names(), (Names{"C", "A"}));
@@ -242,10 +242,10 @@ TEST(Dedup, ManyRowsAcrossPartitions) {
   Table table;
   auto buffer = std::make_shared<std::vector<std::string>>();
   for (int i = 0; i < 50000; ++i) buffer->push_back(std::to_string(i % 20011));
-  auto cells = std::make_shared<CellVector>();
-  for (const auto& s : *buffer) cells->push_back(CellRef::short_text(s.data(), s.size()));
-  table.add_column(Column{"n", cells});
-  table.set_height(cells->size());
+  CellVector cells;
+  for (const auto& s : *buffer) cells.push_back(CellRef::short_text(s.data(), s.size()));
+  table.set_height(cells.size());
+  table.add_column(Column{"n", ColumnCells(std::move(cells))});
   auto rows = first_occurrence_rows(table);
   ASSERT_EQ(rows.size(), 20011u);
   for (uint32_t i = 0; i < rows.size(); ++i) ASSERT_EQ(rows[i], i);
