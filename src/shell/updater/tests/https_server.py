@@ -4,7 +4,8 @@
 Serves the files of --root over TLS with a server certificate issued by a throw-away test
 authority (made with openssl in --certs on first use; the authority is certs/ca.pem).
 Prints "PORT <n>" once it listens. Paths under /truncated/ announce more bytes than they
-send, to imitate a download cut short.
+send, to imitate a download cut short; paths under /slow/ arrive in small pieces over about a
+second, so a page can show the download's progress.
 """
 import argparse
 import http.server
@@ -12,6 +13,7 @@ import os
 import ssl
 import subprocess
 import sys
+import time
 
 
 def make_certificates(folder):
@@ -43,23 +45,39 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         pass
 
     def do_GET(self):
-        if self.path.startswith("/truncated/"):
-            path = self.translate_path(self.path.replace("/truncated/", "/", 1))
-            try:
-                with open(path, "rb") as f:
-                    data = f.read()
-            except OSError:
-                self.send_error(404)
+        for prefix, send in (("/truncated/", self._send_truncated), ("/slow/", self._send_slowly)):
+            if self.path.startswith(prefix):
+                path = self.translate_path(self.path.replace(prefix, "/", 1))
+                try:
+                    with open(path, "rb") as f:
+                        data = f.read()
+                except OSError:
+                    self.send_error(404)
+                    return
+                send(data)
+                self.close_connection = True
                 return
-            self.send_response(200)
-            self.send_header("Content-Type", "application/octet-stream")
-            self.send_header("Content-Length", str(len(data) * 2))
-            self.end_headers()
-            self.wfile.write(data)
-            self.wfile.flush()
-            self.close_connection = True
-            return
         super().do_GET()
+
+    def _send_truncated(self, data):
+        self._send_head(len(data) * 2)
+        self.wfile.write(data)
+        self.wfile.flush()
+
+    def _send_slowly(self, data):
+        self._send_head(len(data))
+        pieces = 20
+        step = max(1, -(-len(data) // pieces))
+        for start in range(0, len(data), step):
+            self.wfile.write(data[start:start + step])
+            self.wfile.flush()
+            time.sleep(0.05)
+
+    def _send_head(self, length):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(length))
+        self.end_headers()
 
 
 def main():
