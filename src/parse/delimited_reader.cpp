@@ -131,11 +131,100 @@ struct Counter {
   State state = kRecordStart;
   size_t records = 0;
 
-  inline void step(ByteClass cls) {
+  void step(ByteClass cls) {
     records += (state == kRecordStart) & (cls != kLineEndByte);
     state = kNext[state][cls];
   }
+
+  // Runs the machine over s[begin, end).
+  void run(const unsigned char* s, size_t begin, size_t end, const ByteClass* classes) {
+    bool after_ordinary = false;
+    for (size_t pos = begin; pos < end; ++pos) {
+      ByteClass cls = classes[s[pos]];
+      if (cls == kOrdinary) {
+        after_ordinary = true;
+        continue;
+      }
+      if (after_ordinary) step(kOrdinary);
+      after_ordinary = false;
+      step(cls);
+    }
+    if (after_ordinary) step(kOrdinary);
+  }
 };
+
+// The whole-block path. It assumes every quote toggles "inside quotes" (true of text whose
+// quoted fields open at a field start and close right before a delimiter, a line end or an
+// escaped quote) and then checks that assumption for the block: an opening quote must follow
+// a delimiter or line end outside quotes (or a closing quote, the "" escape), a closing quote
+// must precede a delimiter, line end or quote. Blocks that break it go through the state
+// machine, so the count is the reader's on every text.
+struct BlockCarry {
+  uint64_t inside = 0;             // all ones when the block starts inside quotes
+  bool after_separator = true;     // previous byte: delimiter or line end outside quotes
+  bool after_line_end = true;      // previous byte: line end outside quotes (or text start)
+  bool after_closing_quote = false;
+
+  State state() const {
+    if (after_closing_quote) return kAfterQuote;
+    if (inside != 0) return kInQuoted;
+    if (after_line_end) return kRecordStart;
+    if (after_separator) return kFieldStart;
+    return kInField;
+  }
+
+  static BlockCarry from_state(State state) {
+    BlockCarry carry;
+    carry.inside = state == kInQuoted ? ~uint64_t{0} : 0;
+    carry.after_line_end = state == kRecordStart;
+    carry.after_separator = state == kRecordStart || state == kFieldStart;
+    carry.after_closing_quote = state == kAfterQuote;
+    return carry;
+  }
+};
+
+inline uint64_t prefix_xor(uint64_t x) {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  x ^= x << 32;
+  return x;
+}
+
+struct BlockMasks {
+  uint64_t quote, delimiter, line_end;
+};
+
+#ifdef __SSE2__
+inline BlockMasks block_masks(const unsigned char* p, char delimiter) {
+  const __m128i quote = _mm_set1_epi8(kQuote);
+  const __m128i delim = _mm_set1_epi8(delimiter);
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  BlockMasks masks{0, 0, 0};
+  for (int part = 0; part < 4; ++part) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+    auto bits = [](__m128i m) { return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(m))); };
+    masks.quote |= bits(_mm_cmpeq_epi8(v, quote)) << (16 * part);
+    masks.delimiter |= bits(_mm_cmpeq_epi8(v, delim)) << (16 * part);
+    masks.line_end |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))) << (16 * part);
+  }
+  return masks;
+}
+#else
+inline BlockMasks block_masks(const unsigned char* p, char delimiter) {
+  BlockMasks masks{0, 0, 0};
+  for (int idx = 0; idx < 64; ++idx) {
+    uint64_t bit = uint64_t{1} << idx;
+    if (p[idx] == kQuote) masks.quote |= bit;
+    if (p[idx] == static_cast<unsigned char>(delimiter)) masks.delimiter |= bit;
+    if (p[idx] == '\r' || p[idx] == '\n') masks.line_end |= bit;
+  }
+  return masks;
+}
+#endif
 
 }  // namespace
 
@@ -148,41 +237,41 @@ size_t count_records(std::string_view text, char delimiter) {
 
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size();
-  Counter counter;
-  size_t next_expected = 0;  // position right after the last special byte
-
-  auto visit = [&](size_t pos) {
-    if (pos != next_expected) counter.step(kOrdinary);
-    counter.step(classes[s[pos]]);
-    next_expected = pos + 1;
-  };
-
+  size_t records = 0;
+  BlockCarry carry;
   size_t pos = 0;
-#ifdef __SSE2__
-  const __m128i quote = _mm_set1_epi8(kQuote);
-  const __m128i delim = _mm_set1_epi8(delimiter);
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  auto special16 = [&](const unsigned char* p) -> uint64_t {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, delim)),
-                               _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-    return static_cast<uint32_t>(_mm_movemask_epi8(hit));
-  };
   for (; pos + 64 <= size; pos += 64) {
-    uint64_t mask = special16(s + pos) | special16(s + pos + 16) << 16 | special16(s + pos + 32) << 32 |
-                    special16(s + pos + 48) << 48;
-    while (mask != 0) {
-      visit(pos + static_cast<size_t>(__builtin_ctzll(mask)));
-      mask &= mask - 1;
+    BlockMasks m = block_masks(s + pos, delimiter);
+    uint64_t inside = prefix_xor(m.quote) ^ carry.inside;
+    uint64_t opening = m.quote & inside;
+    uint64_t closing = m.quote & ~inside;
+    uint64_t separator_outside = (m.delimiter | m.line_end) & ~inside;
+    uint64_t line_end_outside = m.line_end & ~inside;
+    uint64_t after_separator = separator_outside << 1 | uint64_t{carry.after_separator};
+    uint64_t after_closing = closing << 1 | uint64_t{carry.after_closing_quote};
+    uint64_t may_follow_closing = m.delimiter | m.line_end | m.quote;
+
+    bool opening_misplaced = (opening & ~(after_separator | after_closing)) != 0;
+    bool closing_misplaced = (closing & ~(may_follow_closing >> 1) & ~(uint64_t{1} << 63)) != 0;
+    bool carried_closing_misplaced = carry.after_closing_quote && (may_follow_closing & 1) == 0;
+
+    if (opening_misplaced || closing_misplaced || carried_closing_misplaced) {
+      Counter counter{carry.state(), 0};
+      counter.run(s, pos, pos + 64, classes);
+      records += counter.records;
+      carry = BlockCarry::from_state(counter.state);
+      continue;
     }
+    uint64_t record_starts = ~m.line_end & (line_end_outside << 1 | uint64_t{carry.after_line_end});
+    records += static_cast<size_t>(__builtin_popcountll(record_starts));
+    carry.inside = (inside >> 63) != 0 ? ~uint64_t{0} : 0;
+    carry.after_separator = (separator_outside >> 63) != 0;
+    carry.after_line_end = (line_end_outside >> 63) != 0;
+    carry.after_closing_quote = (closing >> 63) != 0;
   }
-#endif
-  for (; pos < size; ++pos) {
-    if (classes[s[pos]] != kOrdinary) visit(pos);
-  }
-  if (next_expected != size) counter.step(kOrdinary);
-  return counter.records;
+  Counter counter{carry.state(), 0};
+  counter.run(s, pos, size, classes);
+  return records + counter.records;
 }
 
 std::vector<TextRow> read_all_records(std::string_view text, char delimiter) {

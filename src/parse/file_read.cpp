@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace vexmar::parse {
@@ -14,40 +15,79 @@ namespace vexmar::parse {
 namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kMapThreshold = 8 * kHugePage;
 
-// Large buffers are filled once and scanned linearly; huge pages cut the page-fault cost of
-// first touching them, which otherwise rivals the copy itself.
-void advise_huge_pages(char* data, size_t size) {
+size_t round_up(size_t size, size_t unit) { return (size + unit - 1) / unit * unit; }
+
+// Maps `length` bytes (a multiple of kHugePage) starting on a huge-page boundary.
+char* map_aligned(size_t length) {
+  void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  uintptr_t begin = reinterpret_cast<uintptr_t>(raw);
+  uintptr_t aligned = round_up(begin, kHugePage);
+  if (aligned > begin) munmap(raw, aligned - begin);
+  uintptr_t tail = aligned + length;
+  uintptr_t raw_end = begin + length + kHugePage;
+  if (raw_end > tail) munmap(reinterpret_cast<void*>(tail), raw_end - tail);
 #ifdef MADV_HUGEPAGE
-  if (size < 4 * kHugePage) return;
-  uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
-  uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHugePage - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)size;
+  madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
 #endif
+  return reinterpret_cast<char*>(aligned);
 }
 
 }  // namespace
 
 ByteBuffer ByteBuffer::allocate(size_t size) {
   ByteBuffer buffer;
-  char* data = static_cast<char*>(std::malloc(size == 0 ? 1 : size));
-  if (data == nullptr) return buffer;
-  advise_huge_pages(data, size);
-  buffer.data_.reset(data);
-  buffer.size_ = size;
+  if (size >= kMapThreshold) {
+    size_t length = round_up(size, kHugePage);
+    buffer.data_ = map_aligned(length);
+    buffer.mapped_ = buffer.data_ ? length : 0;
+  } else {
+    buffer.data_ = static_cast<char*>(std::malloc(size == 0 ? 1 : size));
+  }
+  if (buffer.data_ != nullptr) buffer.size_ = size;
   return buffer;
 }
 
 bool ByteBuffer::grow(size_t size) {
-  char* data = static_cast<char*>(std::realloc(data_.get(), size == 0 ? 1 : size));
-  if (data == nullptr) return false;
-  (void)data_.release();
-  data_.reset(data);
-  size_ = size;
+  if (mapped_ == 0 && size < kMapThreshold) {
+    char* data = static_cast<char*>(std::realloc(data_, size == 0 ? 1 : size));
+    if (data == nullptr) return false;
+    data_ = data;
+    size_ = size;
+    return true;
+  }
+  if (mapped_ != 0 && size <= mapped_) {
+    size_ = size;
+    return true;
+  }
+  ByteBuffer bigger = allocate(size);
+  if (!bigger.allocated()) return false;
+  std::memcpy(bigger.data_, data_, size_);
+  *this = std::move(bigger);
   return true;
+}
+
+void ByteBuffer::release() {
+  if (data_ == nullptr) return;
+  if (mapped_ != 0) {
+    munmap(data_, mapped_);
+  } else {
+    std::free(data_);
+  }
+  data_ = nullptr;
+  size_ = 0;
+  mapped_ = 0;
+}
+
+void ByteBuffer::take(ByteBuffer& other) {
+  data_ = other.data_;
+  size_ = other.size_;
+  mapped_ = other.mapped_;
+  other.data_ = nullptr;
+  other.size_ = 0;
+  other.mapped_ = 0;
 }
 
 FileRead read_whole_file(const std::string& path) {

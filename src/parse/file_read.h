@@ -2,25 +2,36 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <string_view>
 
 namespace vexmar::parse {
 
-// A heap block of bytes that is never zero-filled before it is overwritten, so a large file
-// costs one pass of the kernel's copy and nothing more.
+// A block of bytes that is never zero-filled before it is overwritten, so a large file
+// costs one pass of the kernel's copy and nothing more. Large blocks are mapped directly on
+// huge-page boundaries: first touching a gigabyte in 4 KiB pages costs more than the copy.
 class ByteBuffer {
  public:
   ByteBuffer() = default;
+  ~ByteBuffer() { release(); }
+  ByteBuffer(ByteBuffer&& other) noexcept { take(other); }
+  ByteBuffer& operator=(ByteBuffer&& other) noexcept {
+    if (this != &other) {
+      release();
+      take(other);
+    }
+    return *this;
+  }
+  ByteBuffer(const ByteBuffer&) = delete;
+  ByteBuffer& operator=(const ByteBuffer&) = delete;
+
   // Uninitialised room for `size` bytes; an empty buffer when the allocation fails.
   static ByteBuffer allocate(size_t size);
 
-  char* data() { return data_.get(); }
-  const char* data() const { return data_.get(); }
+  char* data() { return data_; }
+  const char* data() const { return data_; }
   size_t size() const { return size_; }
-  std::string_view view() const { return {data_.get(), size_}; }
+  std::string_view view() const { return {data_, size_}; }
   bool allocated() const { return data_ != nullptr; }
 
   // Keeps the first `size` bytes (size <= the current size).
@@ -29,11 +40,12 @@ class ByteBuffer {
   bool grow(size_t size);
 
  private:
-  struct Free {
-    void operator()(char* p) const { std::free(p); }
-  };
-  std::unique_ptr<char, Free> data_;
+  void release();
+  void take(ByteBuffer& other);
+
+  char* data_ = nullptr;
   size_t size_ = 0;
+  size_t mapped_ = 0;  // length of the mapping for a mapped block, 0 for a malloc block
 };
 
 // The outcome of reading one file whole: the bytes, or the errno of the failure.

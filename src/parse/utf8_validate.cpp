@@ -1,7 +1,13 @@
 #include "parse/utf8_validate.h"
 
+#include "parse/utf8_validate_avx2.h"
+
 #include <cstdint>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace vexmar::parse {
 
@@ -51,41 +57,59 @@ inline SequenceCheck check_sequence(const unsigned char* s, size_t size, size_t 
   return {width, std::nullopt};
 }
 
+// Bit k set when byte k of the 16 at `p` has its high bit set.
+inline uint32_t non_ascii_mask16(const unsigned char* p) {
+#ifdef __SSE2__
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+#else
+  uint32_t mask = 0;
+  for (int idx = 0; idx < 16; ++idx) mask |= static_cast<uint32_t>(p[idx] >> 7) << idx;
+  return mask;
+#endif
+}
+
 }  // namespace
 
 std::optional<Utf8Fault> find_utf8_fault(std::string_view bytes) {
+  // Valid text, the common case, is confirmed by the vector check alone; only a faulty text
+  // is scanned byte by byte to find where the fault lies.
+  static const bool vector_check = avx2_available();
+  if (vector_check && utf8_valid_avx2(bytes)) return std::nullopt;
+
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t size = bytes.size();
   size_t pos = 0;
-  while (pos < size) {
-    // Most delimited text is ASCII: skip it 32 bytes at a time.
-    while (pos + 32 <= size) {
-      uint64_t any_high = (load64(s + pos) | load64(s + pos + 8) | load64(s + pos + 16) | load64(s + pos + 24)) & kHighBits;
-      if (any_high != 0) break;
-      pos += 32;
+  // Delimited text is mostly ASCII with scattered multi-byte letters: skip ASCII 64 bytes at
+  // a time, then 16, and go back to skipping right after each multi-byte sequence.
+  while (pos + 16 <= size) {
+    if (pos + 64 <= size &&
+        ((load64(s + pos) | load64(s + pos + 8) | load64(s + pos + 16) | load64(s + pos + 24) |
+          load64(s + pos + 32) | load64(s + pos + 40) | load64(s + pos + 48) | load64(s + pos + 56)) &
+         kHighBits) == 0) {
+      pos += 64;
+      continue;
     }
-    while (pos + 8 <= size) {
-      uint64_t high = load64(s + pos) & kHighBits;
-      if (high != 0) {
-        pos += static_cast<size_t>(__builtin_ctzll(high)) / 8;
-        break;
-      }
-      pos += 8;
+    uint32_t mask = non_ascii_mask16(s + pos);
+    if (mask == 0) {
+      pos += 16;
+      continue;
     }
-    // Non-ASCII runs (and the tail) byte by byte, back to the fast path after a few ASCII bytes.
-    size_t ascii_run = 0;
-    while (pos < size && ascii_run < 16) {
-      unsigned char lead = s[pos];
-      if (lead < 0x80) {
-        ++pos;
-        ++ascii_run;
-        continue;
-      }
-      ascii_run = 0;
+    pos += static_cast<size_t>(__builtin_ctz(mask));
+    // One or more sequences back to back.
+    while (pos < size && s[pos] >= 0x80) {
       SequenceCheck check = check_sequence(s, size, pos);
       if (check.fault) return check.fault;
       pos += check.length;
     }
+  }
+  while (pos < size) {
+    if (s[pos] < 0x80) {
+      ++pos;
+      continue;
+    }
+    SequenceCheck check = check_sequence(s, size, pos);
+    if (check.fault) return check.fault;
+    pos += check.length;
   }
   return std::nullopt;
 }

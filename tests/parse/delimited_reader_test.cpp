@@ -91,5 +91,40 @@ TEST(CountRecords, AgreesWithTheReaderOnRandomTexts) {
   }
 }
 
+// Mostly well-formed records (quoted fields holding delimiters, line breaks and doubled
+// quotes, blank lines, CR LF) with an occasional quirk, so whole 64-byte blocks take the
+// fast path and the blocks around a quirk take the state machine.
+std::string random_records(std::mt19937& rng, size_t records, char delimiter) {
+  static const char* const kFields[] = {"abc", "", "12.5", "Zo\xC3\xAB", "some longer text with spaces",
+                                        "\"quoted, with delimiter\"", "\"two\nlines\"", "\"say \"\"hi\"\"\"",
+                                        "\"\"", "\"crlf\r\ninside\""};
+  static const char* const kQuirks[] = {"a\"b", "\"x\"tail", "\"open", " \"spaced\"", "\"a\"\"\"b"};
+  const char* const kEnds[] = {"\n", "\r\n", "\r", "\n\n", "\r\n\r\n"};
+  std::string text;
+  for (size_t record_idx = 0; record_idx < records; ++record_idx) {
+    size_t fields = 1 + rng() % 8;
+    for (size_t field_idx = 0; field_idx < fields; ++field_idx) {
+      if (field_idx > 0) text += delimiter;
+      bool quirk = rng() % 200 == 0;
+      text += quirk ? kQuirks[rng() % std::size(kQuirks)] : kFields[rng() % std::size(kFields)];
+    }
+    text += kEnds[rng() % std::size(kEnds)];
+  }
+  return text;
+}
+
+TEST(CountRecords, AgreesWithTheReaderOnLongRecordTexts) {
+  std::mt19937 rng(4242);
+  for (int round = 0; round < 300; ++round) {
+    char delimiter = ",;\t"[round % 3];
+    std::string text = random_records(rng, 1 + rng() % 60, delimiter);
+    for (int cut = 0; cut < 4; ++cut) {
+      std::string_view part = std::string_view(text).substr(cut == 0 ? 0 : rng() % text.size());
+      ASSERT_EQ(count_records(part, delimiter), read_all_records(part, delimiter).size())
+          << "round " << round << " cut " << cut;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexmar::parse
