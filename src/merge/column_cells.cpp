@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "merge/parallel.h"
+
 namespace vexmar::merge {
 
 const ColumnCells::Part& ColumnCells::part_of(size_t row) const {
@@ -49,6 +51,31 @@ void ColumnCells::append_part(std::shared_ptr<const CellVector> cells, size_t nu
     parts_.push_back(Part{std::move(cells), size_, length});
   }
   size_ += length;
+}
+
+ColumnCells ColumnCells::gather_ascending(const std::vector<uint32_t>& rows) const {
+  // For each part, the slice of `rows` that falls into it.
+  std::vector<std::pair<size_t, size_t>> slices(parts_.size());
+  for (size_t i = 0; i < parts_.size(); ++i) {
+    const Part& part = parts_[i];
+    auto first = std::lower_bound(rows.begin(), rows.end(), part.start);
+    auto last = std::lower_bound(first, rows.end(), part.start + part.length);
+    slices[i] = {static_cast<size_t>(first - rows.begin()), static_cast<size_t>(last - rows.begin())};
+  }
+  std::vector<std::shared_ptr<const CellVector>> gathered(parts_.size());
+  parallel_for(parts_.size(), [&](size_t i) {
+    const Part& part = parts_[i];
+    if (!part.cells) return;
+    CellVector cells;
+    cells.reserve(slices[i].second - slices[i].first);
+    for (size_t k = slices[i].first; k < slices[i].second; ++k) cells.push_back((*part.cells)[rows[k] - part.start]);
+    gathered[i] = std::make_shared<const CellVector>(std::move(cells));
+  });
+  ColumnCells result;
+  for (size_t i = 0; i < parts_.size(); ++i) {
+    result.append_part(std::move(gathered[i]), slices[i].second - slices[i].first);
+  }
+  return result;
 }
 
 CellVector ColumnCells::flatten() const {

@@ -3,14 +3,16 @@
 // of cells, or a run of nulls that takes no memory.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "merge/cell_ref.h"
+#include "merge/mapped_allocator.h"
 
 namespace vexmar::merge {
 
-using CellVector = std::vector<CellRef>;
+using CellVector = std::vector<CellRef, MappedAllocator<CellRef>>;
 
 class ColumnCells {
  public:
@@ -36,6 +38,10 @@ class ColumnCells {
   void append(const ColumnCells& other);
   // Appends a part: `cells`, or `null_count` nulls when `cells` is null.
   void append_part(std::shared_ptr<const CellVector> cells, size_t null_count);
+
+  // The cells at `rows` (ascending), keeping runs of nulls as runs; parts are gathered in
+  // parallel.
+  ColumnCells gather_ascending(const std::vector<uint32_t>& rows) const;
 
   // The cells as one vector.
   CellVector flatten() const;

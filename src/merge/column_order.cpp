@@ -11,7 +11,7 @@ std::vector<std::string> column_order_names(const std::vector<std::string>& colu
   return names;
 }
 
-Result<Table> apply_column_order(const Table& table, const std::vector<std::string>& column_order, bool strict) {
+Result<Table> apply_column_order(Table table, const std::vector<std::string>& column_order, bool strict) {
   if (column_order.empty()) return table;
   auto current = table.names();
   std::vector<std::string> names =

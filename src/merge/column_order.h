@@ -17,6 +17,6 @@ std::vector<std::string> column_order_names(const std::vector<std::string>& colu
 // The named columns first; then, unless `strict`, the others in their order. An empty order
 // changes nothing. Fails with "Column reorder failed: " + the selection's text (a repeated
 // entry gives the duplicate-name text).
-Result<Table> apply_column_order(const Table& table, const std::vector<std::string>& column_order, bool strict);
+Result<Table> apply_column_order(Table table, const std::vector<std::string>& column_order, bool strict);
 
 }  // namespace vexmar::merge

@@ -3,7 +3,6 @@
 #include "merge/cell_hash.h"
 #include "merge/parallel.h"
 #include "merge/row_hash_set.h"
-#include "merge/table_ops.h"
 
 namespace vexmar::merge {
 
@@ -62,11 +61,20 @@ std::vector<uint32_t> first_occurrence_rows(const Table& table) {
   return rows;
 }
 
-Result<Table> deduplicate_rows(const Table& table) {
+Result<Table> deduplicate_rows(Table table) {
   if (table.width() == 0) return fail("Dedup failed: at least one key is required in a group_by operation");
   std::vector<uint32_t> rows = first_occurrence_rows(table);
   if (rows.size() == table.height()) return table;
-  return gather_rows(table, rows);
+  Table kept;
+  kept.add_owners(table.owners());
+  kept.set_height(rows.size());
+  std::vector<Column> columns = table.take_columns();
+  for (auto& column : columns) {
+    ColumnCells cells = column.cells.gather_ascending(rows);
+    column.cells = ColumnCells();
+    kept.add_column(Column{std::move(column.name), std::move(cells)});
+  }
+  return kept;
 }
 
 }  // namespace vexmar::merge

@@ -22,9 +22,9 @@ Result<Table> merge_files(const std::vector<FileConfig>& files, const std::strin
     if (!merged) return merged;
     drop_excluded_columns(*merged, files);
   }
-  auto ordered = apply_column_order(*merged, column_order, strict_column_order);
+  auto ordered = apply_column_order(std::move(merged).value(), column_order, strict_column_order);
   if (!ordered || !deduplicate) return ordered;
-  return deduplicate_rows(*ordered);
+  return deduplicate_rows(std::move(ordered).value());
 }
 
 }  // namespace vexmar::merge

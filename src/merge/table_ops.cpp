@@ -2,7 +2,6 @@
 
 #include <unordered_map>
 
-#include "merge/parallel.h"
 
 namespace vexmar::merge {
 
@@ -34,19 +33,6 @@ CellVector gather_cells(const ColumnCells& source, const std::vector<uint32_t>& 
   CellVector cells(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) cells[i] = rows[i] == kNoRow ? CellRef::null() : source[rows[i]];
   return cells;
-}
-
-Table gather_rows(const Table& table, const std::vector<uint32_t>& rows) {
-  std::vector<Column> columns(table.width());
-  parallel_for(table.width(), [&](size_t column_idx) {
-    const Column& column = table.column(column_idx);
-    columns[column_idx] = Column{column.name, ColumnCells(gather_cells(column.cells, rows))};
-  });
-  Table gathered;
-  for (auto& column : columns) gathered.add_column(std::move(column));
-  gathered.set_height(rows.size());
-  gathered.add_owners(table.owners());
-  return gathered;
 }
 
 }  // namespace vexmar::merge

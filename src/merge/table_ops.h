@@ -1,4 +1,4 @@
-// Row-level table operations shared by the merges: stacking tables and gathering rows.
+// Row-level table operations shared by the merges: stacking tables and gathering cells.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +19,5 @@ Table stack_tables(std::vector<Table> tables, const std::vector<std::string>& na
 
 // The cells of `source` at `rows`, in that order (kNoRow gives null).
 CellVector gather_cells(const ColumnCells& source, const std::vector<uint32_t>& rows);
-
-// The table's rows at `rows`, every column gathered in parallel.
-Table gather_rows(const Table& table, const std::vector<uint32_t>& rows);
 
 }  // namespace vexmar::merge
