@@ -42,6 +42,7 @@ constexpr uint16_t kBiff8Version = 0x0600;
 constexpr uint16_t kBiff5Version = 0x0500;
 constexpr uint16_t kGlobalsSubstream = 0x0005;
 constexpr uint8_t kWorksheetType = 0;
+constexpr uint32_t kMaxXlsColumns = 256;
 
 const std::string kPasswordProtected = "Workbook is password protected";
 
@@ -148,6 +149,34 @@ Result<Globals> read_globals(std::string_view stream) {
   return globals;
 }
 
+// The cells of one sheet. A cell beyond the format's 256 columns only comes from a damaged
+// file; it is remembered and fails the read rather than stretching the range.
+class SheetCells {
+ public:
+  explicit SheetCells(std::shared_ptr<const void> shared_text) : builder_(std::move(shared_text)) {}
+
+  void add(uint32_t row, uint32_t column, CellValue value) {
+    if (column >= kMaxXlsColumns) {
+      if (!outside_) outside_.emplace(row, column);
+      return;
+    }
+    builder_.add(row, column, value);
+  }
+  std::string_view store(std::string_view text) { return builder_.store(text); }
+
+  Result<CellRange> finish() {
+    if (outside_) {
+      return fail("Cell outside the sheet at row " + std::to_string(outside_->first) + ", column " +
+                  std::to_string(outside_->second));
+    }
+    return builder_.finish();
+  }
+
+ private:
+  RangeBuilder builder_;
+  std::optional<std::pair<uint32_t, uint32_t>> outside_;
+};
+
 class XlsWorkbook final : public Workbook {
  public:
   XlsWorkbook(std::string stream, Globals globals) : stream_(std::move(stream)), biff8_(globals.biff8) {
@@ -189,7 +218,7 @@ class XlsWorkbook final : public Workbook {
       return fail("Sheet record offset " + std::to_string(offset) + " does not point at a sheet");
     }
     // The sheet's own texts (LABEL records, cached formula strings) live in the builder.
-    RangeBuilder cells(shared_strings_);
+    SheetCells cells(shared_strings_);
     std::optional<std::pair<uint16_t, uint16_t>> pending_string;  // formula awaiting its STRING
     int depth = 1;  // embedded chart substreams nest their own BOF/EOF pairs
     while (depth > 0 && cursor.next(rec)) {
@@ -297,7 +326,7 @@ class XlsWorkbook final : public Workbook {
     return cells.finish();
   }
 
-  Result<CellValue> read_text(ContinuedData& data, RangeBuilder& cells) const {
+  Result<CellValue> read_text(ContinuedData& data, SheetCells& cells) const {
     scratch_.clear();
     if (!read_string(data, biff8_, true, scratch_)) return fail("Invalid string in a text cell");
     return CellValue::text(cells.store(scratch_));

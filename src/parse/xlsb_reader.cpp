@@ -98,6 +98,18 @@ std::optional<size_t> read_wide_string(std::string_view data, size_t offset, std
   return 4 + size_t{count} * 2;
 }
 
+// A whole part, grown from what actually inflates: the size an entry claims is not trusted
+// for an allocation up front.
+Result<std::string> read_part(const ZipArchive& archive, uint64_t index) {
+  std::string bytes;
+  Status streamed = archive.stream(index, [&bytes](std::string_view chunk) {
+    bytes.append(chunk);
+    return ok_status();
+  });
+  if (!streamed) return streamed.failure();
+  return bytes;
+}
+
 struct SharedStrings {
   std::string bytes;
   std::vector<CellValue> cells;
@@ -180,7 +192,7 @@ class XlsbWorkbook final : public Workbook {
     std::optional<uint64_t> index;
     if (it != sheets_.end() && !it->part.empty()) index = archive_.find(it->part);
     if (!index) return xlsb_error("Worksheet '" + name + "' not found");
-    Result<std::string> part = archive_.read(*index, kMaxStreamedEntryBytes);
+    Result<std::string> part = read_part(archive_, *index);
     if (!part) return xlsb_error(part.error());
     Result<CellRange> range = read_cells(*part);
     if (!range) return xlsb_error(range.error());
@@ -282,7 +294,7 @@ Result<std::optional<std::string>> read_related_part(const ZipArchive& archive,
   if (relationship == nullptr) return std::optional<std::string>();
   std::optional<uint64_t> index = archive.find(relationship->target);
   if (!index) return std::optional<std::string>();
-  Result<std::string> part = archive.read(*index, kMaxStreamedEntryBytes);
+  Result<std::string> part = read_part(archive, *index);
   if (!part) return part.failure();
   return std::optional<std::string>(std::move(*part));
 }
@@ -296,7 +308,7 @@ Result<std::unique_ptr<Workbook>> open_package(ZipArchive archive) {
   if (!workbook_index || workbook_part.size() < 4 || workbook_part.substr(workbook_part.size() - 4) != ".bin") {
     return fail("No binary workbook part (not an XLSB file?)");
   }
-  Result<std::string> workbook = archive.read(*workbook_index);
+  Result<std::string> workbook = read_part(archive, *workbook_index);
   if (!workbook) return workbook.failure();
   Result<std::vector<Relationship>> workbook_rels = read_relationships(archive, workbook_part);
   if (!workbook_rels) return workbook_rels.failure();

@@ -173,6 +173,14 @@ TEST(XlsReader, EncryptedWorkbooksAreRefused) {
   }
 }
 
+TEST(XlsReader, CellBeyondTheLastColumnFailsTheRead) {
+  std::unique_ptr<Workbook> book = open_fixture("xls_cell_beyond_last_column.xls");
+  ASSERT_TRUE(book);
+  Result<CellRange> range = book->read_sheet("Wide");
+  ASSERT_FALSE(range.ok());
+  EXPECT_EQ(range.error(), "Xls error: Cell outside the sheet at row 3, column 300");
+}
+
 // Text cells view bytes that the range owns: they stay valid after the workbook is gone.
 TEST(XlsReader, RangeOutlivesTheWorkbook) {
   CellRange range;
