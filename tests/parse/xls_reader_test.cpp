@@ -133,7 +133,7 @@ TEST(XlsReader, SharedStringsAcrossContinueRecords) {
   std::string long_text;
   for (int i = 0; i < 4000; ++i) {
     char piece[16];
-    std::snprintf(piece, sizeof piece, "ü%05d", i);
+    std::snprintf(piece, sizeof piece, "✓%05d", i);
     long_text += piece;
   }
   EXPECT_EQ(rows[1500][0], long_text);
