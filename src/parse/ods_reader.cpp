@@ -27,11 +27,11 @@ constexpr uint64_t kMaxExpandedSpaces = uint64_t{64} << 20;
 
 Failure ods_error(const std::string& detail) { return fail("Ods error: " + detail); }
 
-uint64_t parse_count(const char* text) {
-  if (text == nullptr) return 1;
+uint64_t parse_count(std::optional<std::string_view> text) {
+  if (!text) return 1;
   uint64_t value = 0;
-  auto [end, error] = std::from_chars(text, text + std::strlen(text), value);
-  if (error != std::errc() || end == text || value == 0) return 1;
+  auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+  if (error != std::errc() || end == text->data() || value == 0) return 1;
   // Far beyond any sheet's edge; keeps position arithmetic clear of overflow.
   return std::min(value, uint64_t{1} << 40);
 }
@@ -43,9 +43,9 @@ struct SheetCells {
 
 enum class ValueKind : uint8_t { None, Number, Date, Time, Boolean, String };
 
-ValueKind value_kind(const char* type) {
-  if (type == nullptr) return ValueKind::None;
-  std::string_view kind(type);
+ValueKind value_kind(std::optional<std::string_view> type) {
+  if (!type) return ValueKind::None;
+  std::string_view kind = *type;
   if (kind == "float" || kind == "percentage" || kind == "currency") return ValueKind::Number;
   if (kind == "date") return ValueKind::Date;
   if (kind == "time") return ValueKind::Time;
@@ -87,8 +87,8 @@ class ContentHandler : public XmlHandler {
     if (local == "table") {
       // Tables nested inside cells are not sheets.
       if (++table_depth_ > 1) return;
-      const char* sheet_name = attributes.find(kTableNs, "name");
-      sheets.push_back({sheet_name ? sheet_name : "", CellRange{}});
+      auto sheet_name = attributes.find(kTableNs, "name");
+      sheets.push_back({std::string(sheet_name.value_or("")), CellRange{}});
       builder_.emplace();
       row_ = 0;
     } else if (table_depth_ != 1) {
@@ -140,14 +140,14 @@ class ContentHandler : public XmlHandler {
     covered_ = covered;
     cell_repeat_ = parse_count(attributes.find(kTableNs, "number-columns-repeated"));
     kind_ = value_kind(attributes.find(kOfficeNs, "value-type"));
-    const char* value = nullptr;
+    std::optional<std::string_view> value;
     if (kind_ == ValueKind::Number) value = attributes.find(kOfficeNs, "value");
     else if (kind_ == ValueKind::Date) value = attributes.find(kOfficeNs, "date-value");
     else if (kind_ == ValueKind::Time) value = attributes.find(kOfficeNs, "time-value");
     else if (kind_ == ValueKind::Boolean) value = attributes.find(kOfficeNs, "boolean-value");
     else if (kind_ == ValueKind::String) value = attributes.find(kOfficeNs, "string-value");
-    has_attribute_value_ = value != nullptr;
-    attribute_value_ = value ? value : "";
+    has_attribute_value_ = value.has_value();
+    attribute_value_ = value.value_or("");
     text_.clear();
     paragraphs_ = 0;
     paragraph_depth_ = 0;

@@ -12,14 +12,14 @@ class RelationshipsHandler : public XmlHandler {
 
   void on_start(const XmlName& name, const XmlAttributes& attributes) override {
     if (name.local != "Relationship") return;
-    const char* id = attributes.find("Id");
-    const char* type = attributes.find("Type");
-    const char* target = attributes.find("Target");
-    const char* mode = attributes.find("TargetMode");
-    if (id == nullptr || target == nullptr) return;
+    auto id = attributes.find("Id");
+    auto type = attributes.find("Type");
+    auto target = attributes.find("Target");
+    auto mode = attributes.find("TargetMode");
+    if (!id || !target) return;
     // External targets (links to other files or web addresses) are never followed.
-    if (mode != nullptr && std::string_view(mode) == "External") return;
-    out_.push_back({id, type ? type : "", resolve_part_target(source_part_, target)});
+    if (mode == "External") return;
+    out_.push_back({std::string(*id), std::string(type.value_or("")), resolve_part_target(source_part_, *target)});
   }
   void on_end(const XmlName&) override {}
   void on_text(std::string_view) override {}

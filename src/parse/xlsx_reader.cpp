@@ -136,17 +136,17 @@ class StylesHandler : public XmlHandler {
  public:
   void on_start(const XmlName& name, const XmlAttributes& attributes) override {
     if (name.local == "numFmt" && in_num_fmts_) {
-      const char* id = attributes.find("numFmtId");
-      const char* code = attributes.find("formatCode");
-      auto parsed = id ? parse_int(id) : std::nullopt;
-      if (parsed && code) custom_.emplace_back(*parsed, is_date_format_code(code));
+      auto id = attributes.find("numFmtId");
+      auto code = attributes.find("formatCode");
+      auto parsed = id ? parse_int(*id) : std::nullopt;
+      if (parsed && code) custom_.emplace_back(*parsed, is_date_format_code(*code));
     } else if (name.local == "numFmts") {
       in_num_fmts_ = true;
     } else if (name.local == "cellXfs") {
       in_cell_xfs_ = true;
     } else if (name.local == "xf" && in_cell_xfs_) {
-      const char* id = attributes.find("numFmtId");
-      format_ids_.push_back(id ? parse_int(id).value_or(0) : 0);
+      auto id = attributes.find("numFmtId");
+      format_ids_.push_back(id ? parse_int(*id).value_or(0) : 0);
     }
   }
   void on_end(const XmlName& name) override {
@@ -186,11 +186,11 @@ class WorkbookHandler : public XmlHandler {
  public:
   void on_start(const XmlName& name, const XmlAttributes& attributes) override {
     if (name.local != "sheet") return;
-    const char* sheet_name = attributes.find("name");
+    auto sheet_name = attributes.find("name");
     // The relationship id lives in the relationships namespace; match it by local name so
     // that both the transitional and the strict namespace are understood.
-    const char* id = attributes.find("id");
-    sheets.push_back({sheet_name ? sheet_name : "", id ? id : ""});
+    auto id = attributes.find("id");
+    sheets.push_back({std::string(sheet_name.value_or("")), std::string(id.value_or(""))});
   }
   void on_end(const XmlName&) override {}
   void on_text(std::string_view) override {}
@@ -220,10 +220,10 @@ class SheetHandler : public XmlHandler {
     } else if (local == "c") {
       start_cell(attributes);
     } else if (local == "row") {
-      const char* r = attributes.find("r");
-      auto number = r ? parse_int(r) : std::nullopt;
-      if (r != nullptr && (!number || *number < 1 || static_cast<uint32_t>(*number) > kMaxSheetRows)) {
-        abort("Invalid row number '" + std::string(r) + "'");
+      auto r = attributes.find("r");
+      auto number = r ? parse_int(*r) : std::nullopt;
+      if (r && (!number || *number < 1 || static_cast<uint32_t>(*number) > kMaxSheetRows)) {
+        abort("Invalid row number '" + std::string(*r) + "'");
         return;
       }
       row_ = number ? static_cast<uint32_t>(*number - 1) : next_row_;
@@ -260,21 +260,21 @@ class SheetHandler : public XmlHandler {
     value_.clear();
     cell_row_ = row_;
     cell_column_ = next_column_;
-    if (const char* r = attributes.find("r")) {
-      auto position = parse_cell_reference(r);
+    if (auto r = attributes.find("r")) {
+      auto position = parse_cell_reference(*r);
       if (!position) {
-        abort("Invalid cell reference '" + std::string(r) + "'");
+        abort("Invalid cell reference '" + std::string(*r) + "'");
         return;
       }
       cell_row_ = position->first;
       cell_column_ = position->second;
     }
-    const char* type = attributes.find("t");
-    type_ = type ? type[0] : 'n';
-    if (type && std::strcmp(type, "inlineStr") == 0) type_ = 'i';
-    if (type && std::strcmp(type, "str") == 0) type_ = 'f';
-    const char* style = attributes.find("s");
-    auto style_index = style ? parse_int(style) : std::nullopt;
+    auto type = attributes.find("t");
+    type_ = type && !type->empty() ? type->front() : 'n';
+    if (type == "inlineStr") type_ = 'i';
+    if (type == "str") type_ = 'f';
+    auto style = attributes.find("s");
+    auto style_index = style ? parse_int(*style) : std::nullopt;
     is_date_style_ = style_index && *style_index >= 0 && static_cast<size_t>(*style_index) < date_styles_.size() &&
                      date_styles_[static_cast<size_t>(*style_index)];
   }

@@ -1,9 +1,16 @@
-// A streaming XML parser over expat for workbook parts. Untrusted input: a document type
-// declaration (and with it any entity declaration) is refused, and external entities are
-// never resolved. Element and attribute names arrive split into namespace URI and local name.
+// A streaming XML parser for workbook parts, fed chunk by chunk as the ZIP entry inflates.
+//
+// Workbook parts are plain UTF-8 XML, so the parser covers exactly that: elements,
+// attributes, namespaces, character data, CDATA, comments and processing instructions, the
+// five predefined entities and character references. Untrusted input: a document type
+// declaration is refused (so no entity can ever be declared or expanded, and nothing
+// external is ever resolved), the bytes must be valid UTF-8, and tags and pending text are
+// bounded. Names arrive split into namespace URI and local name.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,27 +23,33 @@ struct XmlName {
   std::string_view local;  // the name without prefix
 };
 
-// Attributes as expat hands them: name/value pairs, null-terminated.
+struct XmlAttribute {
+  XmlName name;
+  std::string_view value;  // entity references decoded
+};
+
 class XmlAttributes {
  public:
-  explicit XmlAttributes(const char** pairs) : pairs_(pairs) {}
-  // The value of the attribute with this local name (any namespace), or null.
-  const char* find(std::string_view local) const;
-  // The value of the attribute with this namespace URI and local name, or null.
-  const char* find(std::string_view ns, std::string_view local) const;
+  XmlAttributes(const XmlAttribute* begin, size_t count) : begin_(begin), count_(count) {}
+  // The value of the attribute with this local name (any namespace).
+  std::optional<std::string_view> find(std::string_view local) const;
+  // The value of the attribute with this namespace URI and local name.
+  std::optional<std::string_view> find(std::string_view ns, std::string_view local) const;
 
  private:
-  const char** pairs_;
+  const XmlAttribute* begin_;
+  size_t count_;
 };
 
 class XmlStream;
 
+// Receives the document's events. Views are valid only during the call.
 class XmlHandler {
  public:
   virtual ~XmlHandler() = default;
   virtual void on_start(const XmlName& name, const XmlAttributes& attributes) = 0;
   virtual void on_end(const XmlName& name) = 0;
-  // Character data, possibly split into several calls.
+  // Character data inside the root element, possibly split into several calls.
   virtual void on_text(std::string_view text) = 0;
 
  protected:
@@ -55,8 +68,8 @@ class XmlStream {
   XmlStream& operator=(const XmlStream&) = delete;
   ~XmlStream();
 
-  // Parses the next piece of the document. Fails with "Xml error: {parser message} at line
-  // L, column C", or with the text a handler gave to abort().
+  // Parses the next piece of the document. Fails with "Xml error: {what} at line L, column C",
+  // or with the text a handler gave to abort().
   Status feed(std::string_view chunk);
   // Ends the document; fails like feed() when it is incomplete.
   Status finish();
@@ -65,8 +78,6 @@ class XmlStream {
   void abort(std::string text);
 
  private:
-  Status parse(std::string_view chunk, bool last);
-
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "parse/xml_stream.h"
+
+namespace vexmar::parse {
+namespace {
+
+// Writes every event as text: "<{ns}local a=v>", "</local>", and the character data, with
+// adjacent text pieces joined.
+class Recorder : public XmlHandler {
+ public:
+  std::string log;
+
+  void on_start(const XmlName& name, const XmlAttributes& attributes) override {
+    log += "<";
+    if (!name.ns.empty()) log += "{" + std::string(name.ns) + "}";
+    log += std::string(name.local);
+    for (const char* key : {"a", "b", "space"}) {
+      if (auto value = attributes.find(key)) log += " " + std::string(key) + "=" + std::string(*value);
+    }
+    log += ">";
+  }
+  void on_end(const XmlName& name) override { log += "</" + std::string(name.local) + ">"; }
+  void on_text(std::string_view text) override { log += text; }
+};
+
+Result<std::string> events(std::string_view document) {
+  Recorder recorder;
+  Status parsed = parse_xml(document, recorder);
+  if (!parsed) return parsed.failure();
+  return recorder.log;
+}
+
+// The same document fed one byte at a time must give the same events.
+Result<std::string> events_byte_by_byte(std::string_view document) {
+  Recorder recorder;
+  XmlStream stream(recorder);
+  for (char c : document) {
+    Status fed = stream.feed(std::string_view(&c, 1));
+    if (!fed) return fed.failure();
+  }
+  Status finished = stream.finish();
+  if (!finished) return finished.failure();
+  return recorder.log;
+}
+
+TEST(XmlStream, WellFormedDocuments) {
+  struct Case {
+    std::string document;
+    std::string events;
+  };
+  const Case cases[] = {
+      {"<r>text</r>", "<r>text</r>"},
+      {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<r/>\n", "<r></r>"},
+      {"<r a='1' b = \"x&amp;y\"><c/></r>", "<r a=1 b=x&y><c></c></r>"},
+      {"<r>&lt;&gt;&amp;&quot;&apos;&#65;&#x42;&#x1F600;</r>", "<r><>&\"'AB\xF0\x9F\x98\x80</r>"},
+      {"<r>a\r\nb\rc</r>", "<r>a\nb\nc</r>"},
+      {"<r a=\"x\ty\nz\"/>", "<r a=x y z></r>"},
+      {"<r><![CDATA[<not> &amp; markup]]></r>", "<r><not> &amp; markup</r>"},
+      {"<!-- before --><r><!-- inside -->t<?pi data?></r><!-- after -->", "<r>t</r>"},
+      {"<r xmlns=\"urn:d\" xmlns:p=\"urn:p\"><p:c p:a=\"1\" b=\"2\"/><c/></r>",
+       "<{urn:d}r><{urn:p}c a=1 b=2></c><{urn:d}c></c></r>"},
+      {"<p:r xmlns:p=\"urn:1\"><p:c xmlns:p=\"urn:2\"/><p:c/></p:r>", "<{urn:1}r><{urn:2}c></c><{urn:1}c></c></r>"},
+      {"<r xml:space=\"preserve\">  </r>", "<r space=preserve>  </r>"},
+      {"<r>Grüße 日本</r>", "<r>Grüße 日本</r>"},
+      {"<r >x</r >", "<r>x</r>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    auto whole = events(c.document);
+    ASSERT_TRUE(whole) << whole.error();
+    EXPECT_EQ(*whole, c.events);
+    auto pieces = events_byte_by_byte(c.document);
+    ASSERT_TRUE(pieces) << pieces.error();
+    EXPECT_EQ(*pieces, c.events);
+  }
+}
+
+TEST(XmlStream, MalformedOrRefusedDocuments) {
+  struct Case {
+    std::string document;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"<r><c></r>", "Xml error: mismatched tag at line 1, column 8"},
+      {"<r>\n<c>", "Xml error: no element found at line 2, column 3"},
+      {"", "Xml error: no element found at line 1, column 0"},
+      {"<r/><s/>", "Xml error: junk after document element at line 1, column 4"},
+      {"<r/>x", "Xml error: junk after document element at line 1, column 4"},
+      {"<r>&nbsp;</r>", "Xml error: undefined entity at line 1, column 3"},
+      {"<r>&#0;</r>", "Xml error: reference to invalid character number at line 1, column 3"},
+      {"<r>&amp</r>", "Xml error: not well-formed (invalid token) at line 1, column 3"},
+      {"<r>\xC3\x28</r>", "Xml error: not well-formed (invalid token) at line 1, column 3"},
+      {"<r>\xED\xA0\x80</r>", "Xml error: not well-formed (invalid token) at line 1, column 3"},
+      {"<r>\x01</r>", "Xml error: not well-formed (invalid token) at line 1, column 3"},
+      {"<r a=1/>", "Xml error: not well-formed (invalid token) at line 1, column 5"},
+      {"<r a=\"1\"b=\"2\"/>", "Xml error: not well-formed (invalid token) at line 1, column 8"},
+      {"<r a=\"<\"/>", "Xml error: not well-formed (invalid token) at line 1, column 6"},
+      {"<p:r/>", "Xml error: unbound prefix at line 1, column 0"},
+      {"<r", "Xml error: unclosed token at line 1, column 0"},
+      {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><r/>", "Xml error: unsupported encoding 'UTF-16' at line 1, column 0"},
+      {"\xFF\xFE<\0r\0/\0>\0", "Xml error: unsupported encoding 'UTF-16' at line 1, column 0"},
+      {"<!DOCTYPE r [<!ENTITY e \"boom\">]><r>&e;</r>", "Xml error: document type declarations are not allowed"},
+      {"<!DOCTYPE r SYSTEM \"file:///etc/passwd\"><r/>", "Xml error: document type declarations are not allowed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    auto whole = events(c.document);
+    ASSERT_FALSE(whole) << *whole;
+    EXPECT_EQ(whole.error(), c.error);
+    auto pieces = events_byte_by_byte(c.document);
+    ASSERT_FALSE(pieces) << *pieces;
+    EXPECT_EQ(pieces.error(), c.error);
+  }
+}
+
+TEST(XmlStream, LongTextArrivesWholeAcrossChunks) {
+  std::string text;
+  for (int i = 0; i < 50000; ++i) text += "ab&amp;c\r\n";
+  std::string expected;
+  for (int i = 0; i < 50000; ++i) expected += "ab&c\n";
+  Recorder recorder;
+  XmlStream stream(recorder);
+  std::string document = "<r>" + text + "</r>";
+  for (size_t at = 0; at < document.size(); at += 4093) {
+    ASSERT_TRUE(stream.feed(std::string_view(document).substr(at, 4093)));
+  }
+  ASSERT_TRUE(stream.finish());
+  EXPECT_EQ(recorder.log, "<r>" + expected + "</r>");
+}
+
+class Aborting : public XmlHandler {
+ public:
+  void on_start(const XmlName& name, const XmlAttributes&) override {
+    if (name.local == "stop") abort("stopped by the handler");
+  }
+  void on_end(const XmlName&) override {}
+  void on_text(std::string_view) override {}
+};
+
+TEST(XmlStream, AHandlerCanStopTheParseWithItsOwnText) {
+  Aborting handler;
+  Status parsed = parse_xml("<r><stop/><more/></r>", handler);
+  ASSERT_FALSE(parsed);
+  EXPECT_EQ(parsed.error(), "stopped by the handler");
+}
+
+}  // namespace
+}  // namespace vexmar::parse
