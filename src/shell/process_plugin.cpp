@@ -5,6 +5,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "base/os_error.h"
 
@@ -14,8 +17,13 @@ namespace {
 
 int exit_code = 0;
 
-// The program file itself, so a program replaced by an update starts as its new version.
-constexpr const char* self_program = "/proc/self/exe";
+// The program file's path, read once at start-up: after an update has replaced the file,
+// /proc/self/exe names the old, deleted program, and starting that would run the old version.
+const std::string self_program = [] {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string("/proc/self/exe") : path.string();
+}();
 
 class ProcessPlugin final : public Plugin {
  public:
@@ -36,7 +44,7 @@ class ProcessPlugin final : public Plugin {
       // The command line carries nothing the program reads, so the program name suffices.
       char program_name[] = "vexmar";
       char* argv[] = {program_name, nullptr};
-      ::execv(self_program, argv);
+      ::execv(self_program.c_str(), argv);
       reply.reject("Could not restart the application: " + os_error_text(errno));
       return;
     }

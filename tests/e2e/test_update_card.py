@@ -184,7 +184,7 @@ def card_app(installed_program, update_server, request):
     """The installed copy running under WebDriver, its settings view open."""
     app = request.getfixturevalue("app")
     app.driver.find_element(By.CSS_SELECTOR, "button[aria-label='Settings']").click()
-    harness.wait_for(lambda: _card_text(app.driver).startswith("Update"), 10, message="the update card")
+    harness.wait_for(lambda: _card_text(app.driver).startswith("UPDATE"), 10, message="the update card")
     return app
 
 
