@@ -1,0 +1,82 @@
+"""What a person sees of the page's left column: the file rows and the column card. Each reader
+answers plain data so tests compare whole values."""
+from __future__ import annotations
+
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+
+from harness import SCREENSHOT_DIR
+from merge_page import _literal
+
+
+def file_rows(driver) -> list[dict]:
+    """Each row of the file list: name, badge, the size line or the error, and whether it is red."""
+    return driver.execute_script(
+        """
+        return Array.from(document.querySelectorAll('ul.file-list > li')).map((row) => ({
+          name: row.querySelector('.file-name').innerText,
+          badge: row.querySelector('.file-badge').innerText,
+          detail: (row.querySelector('.file-size') || row.querySelector('.file-error')).innerText,
+          failed: row.classList.contains('is-failed'),
+          background: getComputedStyle(row).backgroundColor,
+        }));
+        """
+    )
+
+
+def row_names(driver) -> list[str]:
+    return [row["name"] for row in file_rows(driver)]
+
+
+def row_element(driver, name: str):
+    return driver.find_element(
+        By.XPATH, f"//ul[contains(@class,'file-list')]/li[.//div[contains(@class,'file-name') and normalize-space(.)={_literal(name)}]]")
+
+
+def drag_row(driver, name: str, onto: str | None = None, then_offset: tuple[int, int] | None = None) -> None:
+    """Presses a row's grip, moves over another row (and optionally further), and releases."""
+    grip = row_element(driver, name).find_element(By.CSS_SELECTOR, ".file-grip")
+    chain = ActionChains(driver, duration=50).click_and_hold(grip).move_by_offset(0, 3)
+    if onto is not None:
+        chain = chain.move_to_element(row_element(driver, onto))
+    if then_offset is not None:
+        chain = chain.move_by_offset(*then_offset)
+    chain.pause(0.1).release().perform()
+
+
+def section_headers(driver) -> list[str]:
+    return [el.get_attribute("innerText") for el in driver.find_elements(By.CSS_SELECTOR, ".column-analysis .column-section-header")]
+
+
+def chips(driver, section: int) -> list[dict]:
+    """The chips of one section of the column card: text, tooltip and look."""
+    return driver.execute_script(
+        """
+        const section = document.querySelectorAll('.column-analysis .column-section')[arguments[0]];
+        return Array.from(section.querySelectorAll('.column-chip')).map((chip) => ({
+          text: chip.innerText,
+          title: chip.getAttribute('title'),
+          look: Array.from(chip.classList).filter((c) => c.startsWith('is-') && c !== 'is-pressed').join(' '),
+        }));
+        """,
+        section,
+    )
+
+
+def chip_in_section(driver, section: int, text: str):
+    sections = driver.find_elements(By.CSS_SELECTOR, ".column-analysis .column-section")
+    return sections[section].find_element(By.XPATH, f".//*[contains(@class,'column-chip') and normalize-space(.)={_literal(text)}]")
+
+
+def section_button(driver, section: int, name: str):
+    sections = driver.find_elements(By.CSS_SELECTOR, ".column-analysis .column-section")
+    return sections[section].find_element(By.XPATH, f".//button[normalize-space(.)={_literal(name)}]")
+
+
+def page_screenshot(driver, name: str):
+    """The page as the web view renders it, saved beside the harness's screenshots.
+    (A capture of the X screen can lag behind WebKit's compositor.)"""
+    SCREENSHOT_DIR.mkdir(parents=True, exist_ok=True)
+    target = SCREENSHOT_DIR / f"{name}.png"
+    driver.get_screenshot_as_file(str(target))
+    return target
