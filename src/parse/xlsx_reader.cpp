@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "parse/compound_file.h"
 #include "parse/date_format.h"
+#include "parse/file_read.h"
 #include "parse/ooxml_package.h"
 #include "parse/range_builder.h"
 #include "parse/workbook.h"
@@ -425,6 +427,14 @@ class XlsxWorkbook : public Workbook {
   std::vector<bool> date_styles_;
 };
 
+// An encrypted workbook is no ZIP but a compound file that holds the encrypted package.
+bool is_encrypted_package(const std::string& path) {
+  FileRead file = read_whole_file(path);
+  if (file.error != 0 || !has_compound_file_signature(file.bytes.view())) return false;
+  Result<CompoundFile> container = CompoundFile::parse(file.bytes.view());
+  return container && (container->has_stream("EncryptedPackage") || container->has_stream("EncryptionInfo"));
+}
+
 Result<std::string> find_workbook_part(const ZipArchive& archive) {
   Result<std::vector<Relationship>> package = read_relationships(archive, "");
   if (!package) return package.failure();
@@ -440,8 +450,13 @@ Result<std::string> find_workbook_part(const ZipArchive& archive) {
 }  // namespace
 
 Result<std::unique_ptr<Workbook>> open_xlsx(const std::string& path) {
-  Result<ZipArchive> archive = ZipArchive::open(path, {.compound_file_means_encrypted = true});
-  if (!archive) return xlsx_error(archive.error());
+  Result<ZipArchive> archive = ZipArchive::open(path);
+  if (!archive) {
+    if (archive.error() == kNotAZipArchive && is_encrypted_package(path)) {
+      return xlsx_error("Workbook is password protected");
+    }
+    return xlsx_error(archive.error());
+  }
   Result<std::string> workbook_part = find_workbook_part(*archive);
   if (!workbook_part) return xlsx_error(workbook_part.error());
   Result<std::string> workbook_xml = archive->read(*archive->find(*workbook_part));

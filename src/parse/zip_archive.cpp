@@ -27,7 +27,7 @@ Failure io_error(int code) { return fail("I/O error: " + os_error_text(code)); }
 Failure open_error(int zip_code, int system_code) {
   switch (zip_code) {
     case ZIP_ER_NOZIP:
-      return fail("Zip error: invalid Zip archive: Could not find central directory end");
+      return fail(std::string(kNotAZipArchive));
     case ZIP_ER_READ:
     case ZIP_ER_SEEK:
     case ZIP_ER_OPEN:
@@ -66,7 +66,7 @@ ZipArchive::ZipArchive(ZipArchive&&) noexcept = default;
 ZipArchive& ZipArchive::operator=(ZipArchive&&) noexcept = default;
 ZipArchive::~ZipArchive() = default;
 
-Result<ZipArchive> ZipArchive::open(const std::string& path, ZipOpenOptions options) {
+Result<ZipArchive> ZipArchive::open(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return io_error(errno);
   struct stat info {};
@@ -78,17 +78,6 @@ Result<ZipArchive> ZipArchive::open(const std::string& path, ZipOpenOptions opti
   if (S_ISDIR(info.st_mode)) {
     ::close(fd);
     return io_error(EISDIR);
-  }
-  char head[8] = {};
-  ssize_t got = pread(fd, head, sizeof head, 0);
-  if (got < 0) {
-    int code = errno;
-    ::close(fd);
-    return io_error(code);
-  }
-  if (options.compound_file_means_encrypted && has_compound_file_signature(std::string_view(head, got))) {
-    ::close(fd);
-    return fail("Workbook is password protected");
   }
   if (info.st_size < kSmallestZip) {
     ::close(fd);

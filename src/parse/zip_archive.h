@@ -16,11 +16,9 @@ struct zip;
 
 namespace vexmar::parse {
 
-struct ZipOpenOptions {
-  // An encrypted OOXML workbook is a compound file holding the encrypted package, not a ZIP:
-  // the XLSX reader asks for that case to be reported as "Workbook is password protected".
-  bool compound_file_means_encrypted = false;
-};
+// The failure text for a file that is no ZIP archive at all.
+inline constexpr std::string_view kNotAZipArchive =
+    "Zip error: invalid Zip archive: Could not find central directory end";
 
 // Most a single entry may inflate to when read whole (workbook, relationships, styles).
 inline constexpr uint64_t kMaxWholeEntryBytes = 256ull << 20;
@@ -30,10 +28,8 @@ inline constexpr uint64_t kMaxStreamedEntryBytes = 4ull << 30;
 class ZipArchive {
  public:
   // Opens by path. Failure texts (without the reader's prefix): "I/O error: {os text}",
-  // "Invalid zip header" (files under 22 bytes), "Zip error: invalid Zip archive: Could not
-  // find central directory end", other "Zip error: ..." texts, and "Workbook is password
-  // protected" when the options ask for it.
-  static Result<ZipArchive> open(const std::string& path, ZipOpenOptions options = {});
+  // "Invalid zip header" (files under 22 bytes), kNotAZipArchive, other "Zip error: ..." texts.
+  static Result<ZipArchive> open(const std::string& path);
 
   ZipArchive(ZipArchive&&) noexcept;
   ZipArchive& operator=(ZipArchive&&) noexcept;

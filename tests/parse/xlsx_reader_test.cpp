@@ -156,6 +156,8 @@ TEST(XlsxReader, OpenFailuresCarryTheReaderPrefixAndDetail) {
       {"text_as.xlsx", "Xlsx error: Zip error: invalid Zip archive: Could not find central directory end"},
       {"tiny.xlsx", "Xlsx error: Invalid zip header"},
       {"encrypted.xlsx", "Xlsx error: Workbook is password protected"},
+      // A compound file without an encrypted package is just no ZIP.
+      {"xls_cell_kinds.xls", "Xlsx error: Zip error: invalid Zip archive: Could not find central directory end"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
