@@ -97,12 +97,14 @@ def answer_file_dialog(path: str | os.PathLike, title: str | None = None, timeou
     found_title, dialog = _find_dialog(title, timeout)
     time.sleep(0.3)  # the dialog maps before it takes keys
     xdotool("windowfocus", "--sync", str(dialog))
-    if found_title == SAVE_DIALOG_TITLE:
-        # The name field has focus with the proposed name in it; a whole path replaces it.
-        xdotool("key", "ctrl+a")
-    # In the open dialog a leading "/" opens the location field, which takes the rest.
-    xdotool("type", "--delay", "30", str(path))
+    # ctrl+L shows and focuses the location field (the open dialog) or focuses the name
+    # field (the save dialog); ctrl+A then selects whatever it holds, so the typed path
+    # replaces it.
+    xdotool("key", "ctrl+l")
     time.sleep(0.3)
+    xdotool("key", "ctrl+a")
+    xdotool("type", "--delay", "30", str(path))
+    time.sleep(0.5)
     xdotool("key", "Return")
 
 

@@ -6,6 +6,7 @@ import time
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
 from harness import SAVE_DIALOG_TITLE, answer_file_dialog, cancel_file_dialog, drop_files, screenshot, wait_for
@@ -32,6 +33,14 @@ def add_files(driver, paths) -> None:
     before = len(listed_files(driver))
     drop_files(paths)
     wait_for(lambda: len(listed_files(driver)) == before + len(paths), 20, message="the dropped files to be listed")
+
+
+def remove_file(driver, filename: str) -> None:
+    before = len(listed_files(driver))
+    row = driver.find_element(
+        By.XPATH, f"//ul[contains(@class,'file-list')]/li[.//*[contains(@class,'file-name') and normalize-space(.)={_literal(filename)}]]")
+    row.find_element(By.CSS_SELECTOR, "button[aria-label='Remove file']").click()
+    wait_for(lambda: len(listed_files(driver)) == before - 1, 5, message=f"{filename} to be removed")
 
 
 def matched_chip(driver, column: str):
@@ -128,9 +137,13 @@ def save_settings(driver, name: str) -> None:
     button(driver, "Save settings").click()
     field = wait_for(lambda: driver.find_element(By.CSS_SELECTOR, "input[aria-label='Settings name']"), 5)
     field.send_keys(name)
-    field.send_keys("\n")
-    wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, ".merge-settings-saved") or error_banner(driver), 10,
-             message="the save to be confirmed or refused")
+    field.send_keys(Keys.ENTER)
+    try:
+        wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, ".merge-settings-saved") or error_banner(driver), 10,
+                 message="the save to be confirmed or refused")
+    except AssertionError:
+        screenshot(f"save_settings_{name}")
+        raise
 
 
 def preset_card(driver, name: str):

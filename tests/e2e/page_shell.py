@@ -45,7 +45,9 @@ def drag_row(driver, name: str, onto: str | None = None, then_offset: tuple[int,
 
 
 def section_headers(driver) -> list[str]:
-    return [el.get_attribute("innerText") for el in driver.find_elements(By.CSS_SELECTOR, ".column-analysis .column-section-header")]
+    """Each section's header line, its words joined by single spaces."""
+    return [" ".join(el.get_attribute("innerText").split())
+            for el in driver.find_elements(By.CSS_SELECTOR, ".column-analysis .column-section-header")]
 
 
 def chips(driver, section: int) -> list[dict]:

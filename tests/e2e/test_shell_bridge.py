@@ -1,6 +1,6 @@
 """The bridge between the page and the native side, through the real program."""
 
-from harness import invoke
+import time
 
 
 def test_parse_file_through_the_bridge(app):
@@ -67,3 +67,14 @@ def test_events_reach_page_callbacks_as_data(app):
           .catch((e) => done({ error: String(e) }));
         """, payload)
     assert received == payload
+
+
+def test_the_view_never_leaves_the_application_pages(app):
+    start = app.driver.current_url
+    assert start == "vexmar://app/index.html"
+    for script in ("location.href = 'https://example.com/'", "location.href = 'file:///etc/passwd'",
+                   "window.open('https://example.com/')"):
+        app.driver.execute_script(script)
+    time.sleep(1)
+    assert app.driver.current_url == start
+    assert app.driver.execute_script("return typeof window.__VEXMAR__") == "object"

@@ -2,7 +2,8 @@
 
 import json
 
-from harness import OPEN_DIALOG_TITLE, SAVE_DIALOG_TITLE, answer_file_dialog, cancel_file_dialog, drop_files, wait_for
+from harness import (OPEN_DIALOG_TITLE, SAVE_DIALOG_TITLE, answer_file_dialog, cancel_file_dialog, drop_files,
+                     find_windows, wait_for, xdotool)
 
 STORE = "vexmar-settings.json"
 
@@ -35,6 +36,8 @@ def test_store_round_trip_persists_across_a_restart(app):
 def test_corrupt_settings_file_is_refused_and_kept(app):
     app.home.settings_file.parent.mkdir(parents=True, exist_ok=True)
     app.home.settings_file.write_text('{"darkMode": tru')
+    # The page loads the store as it starts; start again so the first load meets the file.
+    app.restart()
     answer = app.invoke("plugin:store|load", {"path": STORE, "options": {}})
     assert not answer["ok"]
     assert "is not a valid JSON object and was left unchanged" in answer["value"]
@@ -118,3 +121,21 @@ def test_a_real_drop_delivers_the_paths_and_the_page_stays(app):
     assert events[-1]["position"] == {"x": 302, "y": 202}
     # WebKit's default would have opened the dropped file in place of the page.
     assert app.driver.current_url == url_before
+
+
+def test_restart_starts_the_program_again_in_the_same_process(app):
+    old_window = app.window()
+    pid = int(xdotool("getwindowpid", str(old_window)))
+    # Sent after the script returns: the session loses its program the moment it restarts.
+    app.driver.execute_script("setTimeout(() => window.__VEXMAR__.invoke('plugin:process|restart', {}), 200)")
+
+    def new_window():
+        for window in find_windows("^Vexmar$"):
+            try:
+                if window != old_window and int(xdotool("getwindowpid", str(window))) == pid:
+                    return window
+            except AssertionError:
+                continue
+        return None
+
+    assert wait_for(new_window, 30, message="the restarted program's window")
