@@ -15,9 +15,9 @@ namespace vexmar::parse {
 // The largest sheet a workbook can address (1,048,576 rows by 16,384 columns).
 inline constexpr uint32_t kMaxSheetRows = 1u << 20;
 inline constexpr uint32_t kMaxSheetColumns = 1u << 14;
-// Most cells a used range may hold (1 GiB of cells): a sheet with one value in A1 and one in
-// its far corner must not make us allocate the whole grid.
-inline constexpr uint64_t kMaxRangeCells = 1ull << 26;
+// Most cells a used range may hold (512 MiB of cells, 33 million): a sheet with one value in
+// A1 and one in its far corner must not make us allocate the whole grid.
+inline constexpr uint64_t kMaxRangeCells = 1ull << 25;
 
 class RangeBuilder {
  public:
