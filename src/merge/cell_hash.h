@@ -25,7 +25,8 @@ inline uint64_t hash_bytes(std::string_view text) {
   while (n >= 8) {
     uint64_t word;
     std::memcpy(&word, p, 8);
-    h = mix64(h ^ word) * 0x9E3779B97F4A7C15ULL;
+    h = (h ^ word) * 0x9E3779B97F4A7C15ULL;
+    h ^= h >> 29;
     p += 8;
     n -= 8;
   }

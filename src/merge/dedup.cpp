@@ -1,5 +1,7 @@
 #include "merge/dedup.h"
 
+#include <bit>
+
 #include "merge/cell_hash.h"
 #include "merge/parallel.h"
 #include "merge/row_hash_set.h"
@@ -40,22 +42,29 @@ std::vector<uint32_t> first_occurrence_rows(const Table& table) {
   std::vector<uint64_t> hashes = row_hashes(table);
   // Equal rows have equal hashes, so each partition of the hash space finds its duplicates
   // alone; walking rows in order within a partition keeps every first occurrence.
-  size_t partitions = std::min<size_t>(worker_count() * 2, std::max<size_t>(1, table.height() / 4096));
-  std::vector<uint8_t> keep(table.height(), 0);
+  const size_t height = table.height();
+  const int partition_bits = height < (1 << 16) ? 0 : std::bit_width(worker_count() * 2 - 1);
+  const size_t partitions = size_t{1} << partition_bits;
+  std::vector<uint8_t> partition_of(height);
+  parallel_for((height + kBlock - 1) / kBlock, [&](size_t block) {
+    size_t end = std::min(height, (block + 1) * kBlock);
+    for (size_t row = block * kBlock; row < end; ++row) {
+      partition_of[row] = partition_bits == 0 ? 0 : static_cast<uint8_t>(hashes[row] >> (64 - partition_bits));
+    }
+  });
+  std::vector<uint8_t> keep(height, 0);
   parallel_for(partitions, [&](size_t partition) {
-    size_t expected = table.height() / partitions + 16;
-    RowHashSet seen(expected);
-    for (size_t row = 0; row < table.height(); ++row) {
-      uint64_t hash = hashes[row];
-      if ((hash * 0x9E3779B97F4A7C15ULL >> 40) % partitions != partition) continue;
+    RowHashSet seen(height / partitions + 16);
+    for (size_t row = 0; row < height; ++row) {
+      if (partition_of[row] != partition) continue;
       auto row32 = static_cast<uint32_t>(row);
-      if (seen.insert(row32, hash, [&](uint32_t other) { return same_row(table, other, row); }) == row32) {
+      if (seen.insert(row32, hashes[row], [&](uint32_t other) { return same_row(table, other, row); }) == row32) {
         keep[row] = 1;
       }
     }
   });
   std::vector<uint32_t> rows;
-  for (size_t row = 0; row < table.height(); ++row) {
+  for (size_t row = 0; row < height; ++row) {
     if (keep[row]) rows.push_back(static_cast<uint32_t>(row));
   }
   return rows;

@@ -1,6 +1,8 @@
 #include "merge/delimited_writer.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <exception>
 #include <thread>
 #include <vector>
@@ -14,7 +16,7 @@ namespace {
 
 // Rows per formatting task. Tasks run in waves: one wave is formatted while the one before
 // it is written, so at most two waves of text are held at a time.
-constexpr size_t kBatchRows = 8192;
+constexpr size_t kBatchRows = 4096;
 
 using Triggers = std::array<bool, 256>;
 
@@ -27,28 +29,50 @@ Triggers quote_triggers(char delimiter) {
   return triggers;
 }
 
-void append_text_field(std::string& out, std::string_view text, const Triggers& triggers) {
+// A growing byte buffer written through a raw cursor: formatting reserves the worst case of
+// a field once and then stores bytes without further checks.
+class Sink {
+ public:
+  explicit Sink(std::string& out) : out_(out) {}
+  ~Sink() { out_.resize(used_); }
+  char* reserve(size_t bytes) {
+    if (out_.size() - used_ < bytes) out_.resize(std::max(out_.size() * 2, used_ + bytes + 4096));
+    return out_.data() + used_;
+  }
+  void commit(char* end) { used_ = static_cast<size_t>(end - out_.data()); }
+
+ private:
+  std::string& out_;
+  size_t used_ = out_.size();
+};
+
+char* put_text_field(char* at, std::string_view text, const Triggers& triggers) {
   if (text.empty()) {
-    out += "\"\"";
-    return;
+    *at++ = '"';
+    *at++ = '"';
+    return at;
   }
   bool needs_quotes = false;
-  for (char c : text) {
-    if (triggers[static_cast<unsigned char>(c)]) {
-      needs_quotes = true;
-      break;
-    }
-  }
+  for (char c : text) needs_quotes |= triggers[static_cast<unsigned char>(c)];
   if (!needs_quotes) {
-    out.append(text);
-    return;
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
   }
-  out.push_back('"');
+  *at++ = '"';
   for (char c : text) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
+    if (c == '"') *at++ = '"';
+    *at++ = c;
   }
-  out.push_back('"');
+  *at++ = '"';
+  return at;
+}
+
+// Worst case of a written field: every byte a quote, doubled, and the enclosing quotes.
+size_t field_bound(std::string_view text) { return text.size() * 2 + 2; }
+
+void append_text_field(std::string& out, std::string_view text, const Triggers& triggers) {
+  Sink sink(out);
+  sink.commit(put_text_field(sink.reserve(field_bound(text)), text, triggers));
 }
 
 void format_rows(const Table& table, size_t begin, size_t end, const Triggers& triggers, char delimiter,
@@ -59,13 +83,19 @@ void format_rows(const Table& table, size_t begin, size_t end, const Triggers& t
   for (size_t column_idx = 0; column_idx < width; ++column_idx) {
     columns[column_idx] = table.column(column_idx).cells.range(begin, end, scratch[column_idx]);
   }
+  Sink sink(out);
   for (size_t row = 0; row < end - begin; ++row) {
     for (size_t column_idx = 0; column_idx < width; ++column_idx) {
-      if (column_idx > 0) out.push_back(delimiter);
       CellRef cell = columns[column_idx][row];
-      if (!cell.is_null()) append_text_field(out, cell.text(), triggers);
+      std::string_view text = cell.is_null() ? std::string_view() : cell.text();
+      char* at = sink.reserve(field_bound(text) + 1);
+      if (column_idx > 0) *at++ = delimiter;
+      if (!cell.is_null()) at = put_text_field(at, text, triggers);
+      sink.commit(at);
     }
-    out.push_back('\n');
+    char* at = sink.reserve(1);
+    *at++ = '\n';
+    sink.commit(at);
   }
 }
 
@@ -76,7 +106,6 @@ void format_wave(const Table& table, size_t first, size_t count, const Triggers&
   parallel_for(count, [&](size_t i) {
     size_t begin = (first + i) * kBatchRows;
     size_t end = std::min(table.height(), begin + kBatchRows);
-    texts[i].reserve((end - begin) * (table.width() * 12 + 1));
     format_rows(table, begin, end, triggers, delimiter, texts[i]);
   });
 }
@@ -93,7 +122,7 @@ Status write_rows(PendingOutput& output, const Table& table, const Triggers& tri
   // A table without columns has no fields to write, whatever its height.
   if (table.width() == 0) return ok_status();
   size_t batches = (table.height() + kBatchRows - 1) / kBatchRows;
-  size_t wave = worker_count() * 2;
+  size_t wave = worker_count();
   std::vector<std::string> ready;
   std::vector<std::string> next;
   format_wave(table, 0, std::min(wave, batches), triggers, delimiter, ready);

@@ -199,7 +199,6 @@ Result<Table> table_from_delimited_text(std::shared_ptr<const parse::DecodedText
     ColumnCells cells;
     for (auto& chunk : chunks) {
       auto& part = chunk.columns[column_idx];
-      part.shrink_to_fit();
       cells.append_part(std::make_shared<const CellVector>(std::move(part)), 0);
     }
     columns[column_idx] = Column{std::move(names[column_idx]), std::move(cells)};
