@@ -2,9 +2,9 @@
 // table, the cell formats that make numbers dates, and each sheet's XML streamed into its
 // used range.
 #include <charconv>
-#include <cstring>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "parse/compound_file.h"
@@ -141,7 +141,7 @@ class StylesHandler : public XmlHandler {
       auto id = attributes.find("numFmtId");
       auto code = attributes.find("formatCode");
       auto parsed = id ? parse_int(*id) : std::nullopt;
-      if (parsed && code) custom_.emplace_back(*parsed, is_date_format_code(*code));
+      if (parsed && code) custom_[*parsed] = is_date_format_code(*code);
     } else if (name.local == "numFmts") {
       in_num_fmts_ = true;
     } else if (name.local == "cellXfs") {
@@ -167,13 +167,11 @@ class StylesHandler : public XmlHandler {
  private:
   // A custom code given for an id wins over the built-in meaning of that id.
   bool is_date_format(int id) const {
-    for (const auto& [custom_id, is_date] : custom_) {
-      if (custom_id == id) return is_date;
-    }
-    return is_date_format_id(id);
+    auto custom = custom_.find(id);
+    return custom != custom_.end() ? custom->second : is_date_format_id(id);
   }
 
-  std::vector<std::pair<int, bool>> custom_;
+  std::unordered_map<int, bool> custom_;
   std::vector<int> format_ids_;
   bool in_num_fmts_ = false;
   bool in_cell_xfs_ = false;
@@ -467,15 +465,14 @@ Result<std::unique_ptr<Workbook>> open_xlsx(const std::string& path) {
   Result<std::vector<Relationship>> relationships = read_relationships(*archive, *workbook_part);
   if (!relationships) return xlsx_error(relationships.error());
 
+  std::unordered_map<std::string_view, std::string_view> targets;
+  for (const Relationship& relationship : *relationships) targets[relationship.id] = relationship.target;
   std::vector<std::string> names;
   std::vector<std::string> parts;
   for (SheetEntry& sheet : workbook.sheets) {
-    std::string part;
-    for (const Relationship& relationship : *relationships) {
-      if (relationship.id == sheet.relationship_id) part = relationship.target;
-    }
+    auto target = targets.find(sheet.relationship_id);
+    parts.emplace_back(target == targets.end() ? std::string_view() : target->second);
     names.push_back(std::move(sheet.name));
-    parts.push_back(std::move(part));
   }
   const Relationship* shared = find_relationship(*relationships, "sharedStrings");
   const Relationship* styles = find_relationship(*relationships, "styles");
