@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,10 +24,10 @@ namespace {
 constexpr const char* config_thread_name = "context-builder";
 
 std::string current_thread_name() {
-  char name[16] = "main";
-  if (pthread_getname_np(pthread_self(), name, sizeof name) != 0) return "<unnamed>";
-  // The main thread carries the program's name; report it the usual way.
-  if (std::string(name) == "vexmar") return "main";
+  // The process's first thread is "main" whatever the program is called.
+  if (::gettid() == ::getpid()) return "main";
+  char name[16] = "";
+  if (pthread_getname_np(pthread_self(), name, sizeof name) != 0 || !*name) return "<unnamed>";
   return name;
 }
 
