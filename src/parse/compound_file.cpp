@@ -154,7 +154,8 @@ Result<std::string> CompoundFile::read_chain(uint32_t start, uint64_t size, bool
   const std::string_view source = mini ? std::string_view(mini_stream_) : bytes_;
   const bool whole_chain = size == UINT64_MAX;
   std::string out;
-  if (!whole_chain) out.reserve(static_cast<size_t>(std::min<uint64_t>(size, uint64_t{table.size()} * unit)));
+  // A stream cannot hold more than the bytes it is read from, whatever size it claims.
+  if (!whole_chain) out.reserve(static_cast<size_t>(std::min<uint64_t>(size, source.size())));
   std::vector<bool> visited(table.size());
   uint32_t sector = start;
   while (whole_chain || out.size() < size) {
