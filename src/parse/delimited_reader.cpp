@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-#ifdef __SSE2__
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -198,31 +200,106 @@ struct BlockMasks {
 };
 
 #ifdef __SSE2__
-inline BlockMasks block_masks(const unsigned char* p, char delimiter) {
-  const __m128i quote = _mm_set1_epi8(kQuote);
-  const __m128i delim = _mm_set1_epi8(delimiter);
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  BlockMasks masks{0, 0, 0};
-  for (int part = 0; part < 4; ++part) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
-    auto bits = [](__m128i m) { return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(m))); };
-    masks.quote |= bits(_mm_cmpeq_epi8(v, quote)) << (16 * part);
-    masks.delimiter |= bits(_mm_cmpeq_epi8(v, delim)) << (16 * part);
-    masks.line_end |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))) << (16 * part);
+struct Sse2Masks {
+  static BlockMasks of(const unsigned char* p, char delimiter) {
+    const __m128i quote = _mm_set1_epi8(kQuote);
+    const __m128i delim = _mm_set1_epi8(delimiter);
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    BlockMasks masks{0, 0, 0};
+    for (int part = 0; part < 4; ++part) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+      auto bits = [](__m128i m) { return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(m))); };
+      masks.quote |= bits(_mm_cmpeq_epi8(v, quote)) << (16 * part);
+      masks.delimiter |= bits(_mm_cmpeq_epi8(v, delim)) << (16 * part);
+      masks.line_end |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))) << (16 * part);
+    }
+    return masks;
   }
-  return masks;
-}
+};
+using BaselineMasks = Sse2Masks;
 #else
-inline BlockMasks block_masks(const unsigned char* p, char delimiter) {
-  BlockMasks masks{0, 0, 0};
-  for (int idx = 0; idx < 64; ++idx) {
-    uint64_t bit = uint64_t{1} << idx;
-    if (p[idx] == kQuote) masks.quote |= bit;
-    if (p[idx] == static_cast<unsigned char>(delimiter)) masks.delimiter |= bit;
-    if (p[idx] == '\r' || p[idx] == '\n') masks.line_end |= bit;
+struct ScalarMasks {
+  static BlockMasks of(const unsigned char* p, char delimiter) {
+    BlockMasks masks{0, 0, 0};
+    for (int idx = 0; idx < 64; ++idx) {
+      uint64_t bit = uint64_t{1} << idx;
+      if (p[idx] == kQuote) masks.quote |= bit;
+      if (p[idx] == static_cast<unsigned char>(delimiter)) masks.delimiter |= bit;
+      if (p[idx] == '\r' || p[idx] == '\n') masks.line_end |= bit;
+    }
+    return masks;
   }
-  return masks;
+};
+using BaselineMasks = ScalarMasks;
+#endif
+
+
+// Adds the records of the 64-byte block at `pos` and moves `carry` past it.
+__attribute__((always_inline)) inline void count_block(const BlockMasks& m, const unsigned char* s, size_t pos,
+                                                       const ByteClass* classes, BlockCarry& carry,
+                                                       size_t& records) {
+  uint64_t inside = prefix_xor(m.quote) ^ carry.inside;
+  uint64_t opening = m.quote & inside;
+  uint64_t closing = m.quote & ~inside;
+  uint64_t separator_outside = (m.delimiter | m.line_end) & ~inside;
+  uint64_t line_end_outside = m.line_end & ~inside;
+  uint64_t after_separator = separator_outside << 1 | uint64_t{carry.after_separator};
+  uint64_t after_closing = closing << 1 | uint64_t{carry.after_closing_quote};
+  uint64_t may_follow_closing = m.delimiter | m.line_end | m.quote;
+
+  bool opening_misplaced = (opening & ~(after_separator | after_closing)) != 0;
+  bool closing_misplaced = (closing & ~(may_follow_closing >> 1) & ~(uint64_t{1} << 63)) != 0;
+  bool carried_closing_misplaced = carry.after_closing_quote && (may_follow_closing & 1) == 0;
+
+  if (opening_misplaced || closing_misplaced || carried_closing_misplaced) {
+    Counter counter{carry.state(), 0};
+    counter.run(s, pos, pos + 64, classes);
+    records += counter.records;
+    carry = BlockCarry::from_state(counter.state);
+    return;
+  }
+  uint64_t record_starts = ~m.line_end & (line_end_outside << 1 | uint64_t{carry.after_line_end});
+  records += static_cast<size_t>(__builtin_popcountll(record_starts));
+  carry.inside = (inside >> 63) != 0 ? ~uint64_t{0} : 0;
+  carry.after_separator = (separator_outside >> 63) != 0;
+  carry.after_line_end = (line_end_outside >> 63) != 0;
+  carry.after_closing_quote = (closing >> 63) != 0;
+}
+
+// Counts the whole 64-byte blocks at the start of the text, leaving `carry` at the state
+// after them; answers the number of bytes they cover.
+size_t count_blocks_baseline(const unsigned char* s, size_t size, char delimiter, const ByteClass* classes,
+                             BlockCarry& carry, size_t& records) {
+  size_t pos = 0;
+  for (; pos + 64 <= size; pos += 64) count_block(BaselineMasks::of(s + pos, delimiter), s, pos, classes, carry, records);
+  return pos;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) size_t count_blocks_avx2(const unsigned char* s, size_t size, char delimiter,
+                                                         const ByteClass* classes, BlockCarry& carry,
+                                                         size_t& records) {
+  const __m256i quote = _mm256_set1_epi8(kQuote);
+  const __m256i delim = _mm256_set1_epi8(delimiter);
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i lf = _mm256_set1_epi8('\n');
+  auto bits = [](__m256i lo, __m256i hi) __attribute__((target("avx2"))) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(lo))) |
+           static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hi))) << 32;
+  };
+  size_t pos = 0;
+  for (; pos + 64 <= size; pos += 64) {
+    __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + pos));
+    __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + pos + 32));
+    BlockMasks m;
+    m.quote = bits(_mm256_cmpeq_epi8(lo, quote), _mm256_cmpeq_epi8(hi, quote));
+    m.delimiter = bits(_mm256_cmpeq_epi8(lo, delim), _mm256_cmpeq_epi8(hi, delim));
+    m.line_end = bits(_mm256_or_si256(_mm256_cmpeq_epi8(lo, cr), _mm256_cmpeq_epi8(lo, lf)),
+                      _mm256_or_si256(_mm256_cmpeq_epi8(hi, cr), _mm256_cmpeq_epi8(hi, lf)));
+    count_block(m, s, pos, classes, carry, records);
+  }
+  return pos;
 }
 #endif
 
@@ -239,36 +316,13 @@ size_t count_records(std::string_view text, char delimiter) {
   const size_t size = text.size();
   size_t records = 0;
   BlockCarry carry;
-  size_t pos = 0;
-  for (; pos + 64 <= size; pos += 64) {
-    BlockMasks m = block_masks(s + pos, delimiter);
-    uint64_t inside = prefix_xor(m.quote) ^ carry.inside;
-    uint64_t opening = m.quote & inside;
-    uint64_t closing = m.quote & ~inside;
-    uint64_t separator_outside = (m.delimiter | m.line_end) & ~inside;
-    uint64_t line_end_outside = m.line_end & ~inside;
-    uint64_t after_separator = separator_outside << 1 | uint64_t{carry.after_separator};
-    uint64_t after_closing = closing << 1 | uint64_t{carry.after_closing_quote};
-    uint64_t may_follow_closing = m.delimiter | m.line_end | m.quote;
-
-    bool opening_misplaced = (opening & ~(after_separator | after_closing)) != 0;
-    bool closing_misplaced = (closing & ~(may_follow_closing >> 1) & ~(uint64_t{1} << 63)) != 0;
-    bool carried_closing_misplaced = carry.after_closing_quote && (may_follow_closing & 1) == 0;
-
-    if (opening_misplaced || closing_misplaced || carried_closing_misplaced) {
-      Counter counter{carry.state(), 0};
-      counter.run(s, pos, pos + 64, classes);
-      records += counter.records;
-      carry = BlockCarry::from_state(counter.state);
-      continue;
-    }
-    uint64_t record_starts = ~m.line_end & (line_end_outside << 1 | uint64_t{carry.after_line_end});
-    records += static_cast<size_t>(__builtin_popcountll(record_starts));
-    carry.inside = (inside >> 63) != 0 ? ~uint64_t{0} : 0;
-    carry.after_separator = (separator_outside >> 63) != 0;
-    carry.after_line_end = (line_end_outside >> 63) != 0;
-    carry.after_closing_quote = (closing >> 63) != 0;
-  }
+#if defined(__x86_64__)
+  static const bool use_avx2 = __builtin_cpu_supports("avx2");
+  size_t pos = use_avx2 ? count_blocks_avx2(s, size, delimiter, classes, carry, records)
+                        : count_blocks_baseline(s, size, delimiter, classes, carry, records);
+#else
+  size_t pos = count_blocks_baseline(s, size, delimiter, classes, carry, records);
+#endif
   Counter counter{carry.state(), 0};
   counter.run(s, pos, size, classes);
   return records + counter.records;

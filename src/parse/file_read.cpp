@@ -19,9 +19,14 @@ constexpr size_t kMapThreshold = 8 * kHugePage;
 
 size_t round_up(size_t size, size_t unit) { return (size + unit - 1) / unit * unit; }
 
-// Maps `length` bytes (a multiple of kHugePage) starting on a huge-page boundary.
+// Maps `length` bytes (a multiple of kHugePage) starting on a huge-page boundary, with every
+// page made present at once: faulting a gigabyte in page by page during the read costs more
+// than the copy itself. The boundary lets the kernel use transparent huge pages where it
+// has them to spare; asking for them outright (MADV_HUGEPAGE) made reads stall for seconds
+// on a busy machine while the kernel reclaimed memory to assemble them.
 char* map_aligned(size_t length) {
-  void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
+                   -1, 0);
   if (raw == MAP_FAILED) return nullptr;
   uintptr_t begin = reinterpret_cast<uintptr_t>(raw);
   uintptr_t aligned = round_up(begin, kHugePage);
@@ -29,9 +34,6 @@ char* map_aligned(size_t length) {
   uintptr_t tail = aligned + length;
   uintptr_t raw_end = begin + length + kHugePage;
   if (raw_end > tail) munmap(reinterpret_cast<void*>(tail), raw_end - tail);
-#ifdef MADV_HUGEPAGE
-  madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
-#endif
   return reinterpret_cast<char*>(aligned);
 }
 

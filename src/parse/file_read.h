@@ -8,8 +8,8 @@
 namespace vexmar::parse {
 
 // A block of bytes that is never zero-filled before it is overwritten, so a large file
-// costs one pass of the kernel's copy and nothing more. Large blocks are mapped directly on
-// huge-page boundaries: first touching a gigabyte in 4 KiB pages costs more than the copy.
+// costs one pass of the kernel's copy and nothing more. Large blocks are mapped directly,
+// on huge-page boundaries and with their pages made present up front.
 class ByteBuffer {
  public:
   ByteBuffer() = default;

@@ -1,0 +1,78 @@
+#include "parse/file_read.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace vexmar::parse {
+namespace {
+
+class FileReadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("vexmar_file_read_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::filesystem::path dir_;
+};
+
+std::string patterned(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t idx = 0; idx < size; ++idx) bytes[idx] = static_cast<char>('a' + (idx * 7 + idx / 4096) % 26);
+  return bytes;
+}
+
+TEST_F(FileReadTest, ReadsSmallAndLargeFilesWhole) {
+  for (size_t size : {size_t{0}, size_t{1}, size_t{4096}, size_t{17} << 20}) {
+    std::string path = (dir_ / ("file_" + std::to_string(size))).string();
+    std::string expected = patterned(size);
+    std::ofstream(path, std::ios::binary) << expected;
+    FileRead read = read_whole_file(path);
+    ASSERT_EQ(read.error, 0) << size;
+    ASSERT_EQ(read.bytes.size(), size);
+    EXPECT_TRUE(read.bytes.view() == expected) << size;
+  }
+}
+
+// A pipe reports no size: the buffer grows as it is read, from a heap block into a mapping.
+TEST_F(FileReadTest, ReadsAStreamOfUnknownSize) {
+  std::string path = (dir_ / "stream").string();
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  std::string expected = patterned((size_t{20} << 20) + 123);
+  std::thread writer([&] { std::ofstream(path, std::ios::binary) << expected; });
+  FileRead read = read_whole_file(path);
+  writer.join();
+  ASSERT_EQ(read.error, 0);
+  EXPECT_EQ(read.bytes.size(), expected.size());
+  EXPECT_TRUE(read.bytes.view() == expected);
+}
+
+TEST_F(FileReadTest, FailuresGiveTheErrorNumber) {
+  EXPECT_EQ(read_whole_file((dir_ / "missing").string()).error, ENOENT);
+  EXPECT_EQ(read_whole_file(dir_.string()).error, EISDIR);
+}
+
+TEST(ByteBuffer, MovesAndGrowsKeepingItsBytes) {
+  ByteBuffer buffer = ByteBuffer::allocate(3);
+  std::memcpy(buffer.data(), "abc", 3);
+  ASSERT_TRUE(buffer.grow(size_t{17} << 20));
+  ByteBuffer moved = std::move(buffer);
+  EXPECT_FALSE(buffer.allocated());
+  EXPECT_EQ(moved.view().substr(0, 3), "abc");
+  moved.shrink(2);
+  EXPECT_EQ(moved.view(), "ab");
+}
+
+}  // namespace
+}  // namespace vexmar::parse
