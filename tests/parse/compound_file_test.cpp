@@ -87,12 +87,23 @@ TEST(CompoundFile, RefusesDamagedSectorChains) {
       {"cfb_cyclic_chain.xls", "Xls error: Cfb error: Cyclic sector chain at sector 3"},
       {"cfb_sector_out_of_range.xls", "Xls error: Cfb error: Sector index 16777200 out of range"},
       {"cfb_truncated.xls", "Xls error: Cfb error: Sector 9 lies beyond the end of the file"},
+      {"cfb_cyclic_difat.xls", "Xls error: Cfb error: Cyclic DIFAT chain"},
   };
   for (const Case& c : cases) {
     Result<std::unique_ptr<Workbook>> book = open_xls(kFixtures + c.fixture);
     ASSERT_FALSE(book.ok()) << c.fixture;
     EXPECT_EQ(book.error(), c.error);
   }
+}
+
+// With more FAT sectors than the header lists, the rest of the list lives in DIFAT sectors.
+TEST(CompoundFile, FatListedInDifatSectors) {
+  Result<std::unique_ptr<Workbook>> book = open_xls(kFixtures + "cfb_difat_sectors.xls");
+  ASSERT_TRUE(book.ok()) << book.error();
+  Result<CellRange> range = (*book)->read_sheet("Big");
+  ASSERT_TRUE(range.ok()) << range.error();
+  ASSERT_EQ(range->height, 600u);
+  for (size_t row = 0; row < range->height; ++row) ASSERT_EQ(cell_to_text(range->at(row, 0)), std::to_string(row));
 }
 
 TEST(CompoundFile, DamagedHeaderFieldsAreRefused) {
