@@ -2,6 +2,8 @@
 answers plain data so tests compare whole values."""
 from __future__ import annotations
 
+import time
+
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 
@@ -56,7 +58,7 @@ def chips(driver, section: int) -> list[dict]:
         """
         const section = document.querySelectorAll('.column-analysis .column-section')[arguments[0]];
         return Array.from(section.querySelectorAll('.column-chip')).map((chip) => ({
-          text: chip.innerText,
+          text: chip.innerText.split(/\s+/).filter(Boolean).join(' '),
           title: chip.getAttribute('title'),
           look: Array.from(chip.classList).filter((c) => c.startsWith('is-') && c !== 'is-pressed').join(' '),
         }));
@@ -80,5 +82,8 @@ def page_screenshot(driver, name: str):
     (A capture of the X screen can lag behind WebKit's compositor.)"""
     SCREENSHOT_DIR.mkdir(parents=True, exist_ok=True)
     target = SCREENSHOT_DIR / f"{name}.png"
+    # Let the web view paint what the last steps changed before it is captured.
+    driver.execute_async_script("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));")
+    time.sleep(0.5)
     driver.get_screenshot_as_file(str(target))
     return target
