@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "merge/cell_ref.h"
-#include "merge/mapped_allocator.h"
 
 namespace vexmar::merge {
 
-using CellVector = std::vector<CellRef, MappedAllocator<CellRef>>;
+using CellVector = std::vector<CellRef>;
 
 class ColumnCells {
  public:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "merge/parallel.h"
@@ -17,6 +19,22 @@ std::array<bool, 256> field_stops(char delimiter) {
   stops['\r'] = true;
   stops['\n'] = true;
   return stops;
+}
+
+// Number of quote characters in [from, to), eight bytes at a time.
+size_t count_quotes(const char* from, const char* to) {
+  constexpr uint64_t kQuotes = 0x2222222222222222ULL;
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  size_t count = 0;
+  for (; to - from >= 8; from += 8) {
+    uint64_t word;
+    std::memcpy(&word, from, 8);
+    uint64_t x = word ^ kQuotes;  // zero bytes where the quotes are
+    uint64_t zero_high_bits = ~(((x & kLow7) + kLow7) | x | kLow7);
+    count += static_cast<size_t>(std::popcount(zero_high_bits));
+  }
+  for (; from < to; ++from) count += *from == '"';
+  return count;
 }
 
 }  // namespace
@@ -101,7 +119,7 @@ std::vector<size_t> guess_record_boundaries(std::string_view text, size_t begin,
   parallel_for(parts, [&](size_t part) {
     size_t from = begin + part * span;
     size_t to = part + 1 == parts ? text.size() : from + span;
-    slice_quotes[part] = static_cast<size_t>(std::count(text.data() + from, text.data() + to, '"'));
+    slice_quotes[part] = count_quotes(text.data() + from, text.data() + to);
   });
   std::vector<size_t> guesses(parts, std::string_view::npos);
   parallel_for(parts - 1, [&](size_t index) {
