@@ -14,6 +14,7 @@
 #include "parse/date_format.h"
 #include "parse/file_read.h"
 #include "parse/range_builder.h"
+#include "parse/shared_string_table.h"
 #include "parse/workbook.h"
 
 namespace vexmar::parse {
@@ -48,12 +49,6 @@ const std::string kPasswordProtected = "Workbook is password protected";
 
 Failure xls_error(const std::string& detail) { return fail("Xls error: " + detail); }
 
-// The shared string table: all strings in one buffer, each cell a view into it.
-struct SharedStrings {
-  std::string bytes;
-  std::vector<CellValue> cells;
-};
-
 struct SheetEntry {
   std::string name;
   uint32_t offset;
@@ -62,7 +57,7 @@ struct SheetEntry {
 struct Globals {
   bool biff8 = true;
   std::vector<SheetEntry> sheets;
-  std::shared_ptr<SharedStrings> shared_strings = std::make_shared<SharedStrings>();
+  std::shared_ptr<SharedStringTable> shared_strings = std::make_shared<SharedStringTable>();
   std::vector<uint16_t> xf_formats;  // format id of each XF record, in order
   std::unordered_map<uint16_t, std::string> format_codes;
 };
@@ -73,22 +68,19 @@ bool read_string(ContinuedData& data, bool biff8, bool long_count, std::string& 
 
 // Reads the shared string table. A table that claims more strings than it holds keeps the
 // strings that are there; a cell that refers past them fails when it is read.
-void read_shared_strings(ContinuedData data, SharedStrings& table) {
+void read_shared_strings(ContinuedData data, SharedStringTable& table) {
   uint32_t unique_count = 0;
-  if (!data.skip(4) || !data.read_u32(unique_count)) return;
-  std::vector<std::pair<size_t, size_t>> spans;
-  for (uint32_t idx = 0; idx < unique_count && !data.at_end(); ++idx) {
-    size_t start = table.bytes.size();
-    if (!data.read_biff8_string(table.bytes, true, true)) {
-      table.bytes.resize(start);
-      break;
+  if (data.skip(4) && data.read_u32(unique_count)) {
+    for (uint32_t idx = 0; idx < unique_count && !data.at_end(); ++idx) {
+      size_t start = table.begin();
+      if (!data.read_biff8_string(table.buffer(), true, true)) {
+        table.buffer().resize(start);
+        break;
+      }
+      table.end(start);
     }
-    spans.emplace_back(start, table.bytes.size() - start);
   }
-  table.cells.reserve(spans.size());
-  for (auto [start, length] : spans) {
-    table.cells.push_back(CellValue::text(std::string_view(table.bytes).substr(start, length)));
-  }
+  table.seal();
 }
 
 Result<Globals> read_globals(std::string_view stream) {
@@ -258,10 +250,10 @@ class XlsWorkbook final : public Workbook {
         case record::kLabelSst: {
           if (d.size() < 10) break;
           uint32_t index = read_le32(p + 6);
-          if (index >= shared_strings_->cells.size()) {
+          if (index >= shared_strings_->size()) {
             return fail("Shared string index " + std::to_string(index) + " out of range");
           }
-          cells.add(row(), column(), shared_strings_->cells[index]);
+          cells.add(row(), column(), shared_strings_->cell(index));
           break;
         }
         case record::kLabel:
@@ -343,7 +335,7 @@ class XlsWorkbook final : public Workbook {
   bool biff8_;
   std::vector<std::string> names_;
   std::vector<uint32_t> offsets_;
-  std::shared_ptr<const SharedStrings> shared_strings_;
+  std::shared_ptr<const SharedStringTable> shared_strings_;
   std::vector<bool> xf_is_date_;
   mutable std::string scratch_;
 };

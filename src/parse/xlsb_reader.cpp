@@ -12,6 +12,7 @@
 #include "parse/date_format.h"
 #include "parse/ooxml_package.h"
 #include "parse/range_builder.h"
+#include "parse/shared_string_table.h"
 #include "parse/workbook.h"
 #include "parse/zip_archive.h"
 
@@ -110,27 +111,19 @@ Result<std::string> read_part(const ZipArchive& archive, uint64_t index) {
   return bytes;
 }
 
-struct SharedStrings {
-  std::string bytes;
-  std::vector<CellValue> cells;
-};
-
-std::shared_ptr<SharedStrings> parse_shared_strings(std::string_view part) {
-  auto table = std::make_shared<SharedStrings>();
-  std::vector<std::pair<size_t, size_t>> spans;
+std::shared_ptr<SharedStringTable> parse_shared_strings(std::string_view part) {
+  auto table = std::make_shared<SharedStringTable>();
   XlsbCursor cursor(part);
   XlsbRecord rec;
   while (cursor.next(rec)) {
     if (rec.type != record::kSharedStringItem) continue;
-    size_t start = table->bytes.size();
+    size_t start = table->begin();
     // A rich string: one flags byte, then the text; formatting runs and phonetic text follow.
-    if (!read_wide_string(rec.data, 1, table->bytes)) table->bytes.resize(start);
-    spans.emplace_back(start, table->bytes.size() - start);
+    // A damaged item stays in the table as an empty string so later indexes still match.
+    if (!read_wide_string(rec.data, 1, table->buffer())) table->buffer().resize(start);
+    table->end(start);
   }
-  table->cells.reserve(spans.size());
-  for (auto [start, length] : spans) {
-    table->cells.push_back(CellValue::text(std::string_view(table->bytes).substr(start, length)));
-  }
+  table->seal();
   return table;
 }
 
@@ -176,7 +169,7 @@ struct SheetEntry {
 
 class XlsbWorkbook final : public Workbook {
  public:
-  XlsbWorkbook(ZipArchive archive, std::vector<SheetEntry> sheets, std::shared_ptr<SharedStrings> shared_strings,
+  XlsbWorkbook(ZipArchive archive, std::vector<SheetEntry> sheets, std::shared_ptr<SharedStringTable> shared_strings,
                std::vector<bool> xf_is_date)
       : archive_(std::move(archive)),
         sheets_(std::move(sheets)),
@@ -251,10 +244,10 @@ class XlsbWorkbook final : public Workbook {
         case record::kCellSharedString:
           if (value_size >= 4) {
             uint32_t index = read_le32(value);
-            if (index >= shared_strings_->cells.size()) {
+            if (index >= shared_strings_->size()) {
               return fail("Shared string index " + std::to_string(index) + " out of range");
             }
-            cell = shared_strings_->cells[index];
+            cell = shared_strings_->cell(index);
           }
           break;
         case record::kCellString:
@@ -282,7 +275,7 @@ class XlsbWorkbook final : public Workbook {
   ZipArchive archive_;
   std::vector<SheetEntry> sheets_;
   std::vector<std::string> names_;
-  std::shared_ptr<const SharedStrings> shared_strings_;
+  std::shared_ptr<const SharedStringTable> shared_strings_;
   std::vector<bool> xf_is_date_;
 };
 
@@ -344,8 +337,8 @@ Result<std::unique_ptr<Workbook>> open_package(ZipArchive archive) {
 
   Result<std::optional<std::string>> strings_part = read_related_part(archive, *workbook_rels, "sharedStrings");
   if (!strings_part) return strings_part.failure();
-  std::shared_ptr<SharedStrings> shared_strings =
-      *strings_part ? parse_shared_strings(**strings_part) : std::make_shared<SharedStrings>();
+  std::shared_ptr<SharedStringTable> shared_strings =
+      *strings_part ? parse_shared_strings(**strings_part) : std::make_shared<SharedStringTable>();
   Result<std::optional<std::string>> styles_part = read_related_part(archive, *workbook_rels, "styles");
   if (!styles_part) return styles_part.failure();
   std::vector<bool> xf_is_date = *styles_part ? parse_date_styles(**styles_part) : std::vector<bool>();
