@@ -148,7 +148,8 @@ TEST(XlsReader, HandMadeRecords) {
   ASSERT_TRUE(range.ok()) << range.error();
   // LABEL of 16-bit characters with a surrogate pair; a cached formula string continued from
   // 8-bit into 16-bit characters; BOOLERR; RK integer and hundredths; dates by a custom format
-  // and by built-in id 14. The nested chart substream's cell at row 51 and the BLANK stay out.
+  // and by built-in id 14, their serials as stored although the workbook counts from 1904.
+  // The nested chart substream's cell at row 51 and the BLANK stay out.
   EXPECT_EQ(range_to_rows(*range), (Rows{{"Grüße 😀", "abcdéfgh"},
                                           {"true", "#ERR:NA"},
                                           {"-123456", "12.34"},
