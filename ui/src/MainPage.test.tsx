@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { meta } from "./lib/testEntries";
 import { MainPage } from "./MainPage";
-import { fake, invoke, openDialog, saveDialog } from "./testing/fakeNative";
+import { fake, invoke, onDragDropEvent, openDialog, saveDialog } from "./testing/fakeNative";
 import { chipCentreX, installLayout, rowCentreY } from "./testing/layout";
 
 vi.mock("./native", () => import("./testing/fakeNative"));
@@ -168,6 +168,30 @@ describe("file intake", () => {
     await drop(["/in/a.csv", "/in/b.csv"]);
     await waitFor(() => expect(rowNames()).toEqual(["a.csv", "b.csv"]));
     expect(container.querySelector("#app-content")).not.toHaveClass("is-dragging-over");
+  });
+
+  it("the subscription is renewed with the list, never doubled, and ended with the page", async () => {
+    probeAnswers({ "/in/a.csv": ["x"], "/in/b.csv": ["y"] });
+    const { unmount } = await renderPage();
+    const subscriptions = onDragDropEvent.mock.calls.length;
+    await drop(["/in/a.csv"]);
+    await waitFor(() => expect(fileRows()).toHaveLength(1));
+    await waitFor(() => expect(onDragDropEvent.mock.calls.length).toBeGreaterThan(subscriptions));
+    await waitFor(() => expect(fake.dragHandlers.size).toBe(1));
+    await drop(["/in/b.csv"]);
+    await waitFor(() => expect(rowNames()).toEqual(["a.csv", "b.csv"]));
+    unmount();
+    await waitFor(() => expect(fake.dragHandlers.size).toBe(0));
+  });
+
+  it("without a drag-and-drop subscription browsing still works", async () => {
+    const user = userEvent.setup();
+    onDragDropEvent.mockRejectedValueOnce("Command plugin:event|listen not allowed by ACL");
+    probeAnswers({ "/in/a.csv": ["x"] });
+    openDialog.mockResolvedValue("/in/a.csv");
+    render(<MainPage />);
+    await user.click(screen.getByRole("button", { name: /drop files here/i }));
+    await waitFor(() => expect(rowNames()).toEqual(["a.csv"]));
   });
 
   it("a listed path dropped again with other case and separators adds nothing", async () => {
