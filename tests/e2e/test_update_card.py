@@ -183,7 +183,8 @@ def installed_program(update_build, tmp_path, monkeypatch) -> Path:
 def card_app(installed_program, update_server, request):
     """The installed copy running under WebDriver, its settings view open."""
     app = request.getfixturevalue("app")
-    app.driver.find_element(By.CSS_SELECTOR, "button[aria-label='Settings']").click()
+    harness.wait_for(lambda: app.driver.find_elements(By.CSS_SELECTOR, "button[aria-label='Settings']"), 15,
+                     message="the page's settings button")[0].click()
     harness.wait_for(lambda: _card_text(app.driver).startswith("UPDATE"), 10, message="the update card")
     return app
 
@@ -205,6 +206,23 @@ def _card_button(driver, name: str):
 def _wait_for_card(driver, text: str, timeout: float = 30):
     return harness.wait_for(lambda: text in _card_text(driver) and _card_text(driver), timeout,
                             message=f"the card to show {text!r}")
+
+
+def _screenshot(name: str) -> Path:
+    """A screenshot of the settled page: under Xvfb the screen follows the page a second or
+    two late, so shots are taken until two in a row agree and the window is not blank."""
+    x, y, width, height = harness.window_geometry(harness.app_window())
+    previous = b""
+
+    def settled():
+        nonlocal previous
+        time.sleep(0.7)
+        shot = harness.screenshot(name)
+        current = shot.read_bytes()
+        same, previous = current == previous, current
+        return same and harness.image_spread(shot, crop=(x, y, width, height)) > 0.02 and shot
+
+    return harness.wait_for(settled, 20, interval=0, message=f"a settled page for {name}")
 
 
 def _new_program(marker: Path) -> bytes:
@@ -251,7 +269,7 @@ def test_check_download_install_and_restart(card_app, update_server, installed_p
     _card_button(driver, "Check for updates").click()
     text = _wait_for_card(driver, "is available")
     assert "Version 0.2.0 is available" in text
-    harness.screenshot("update-card-available-light")
+    _screenshot("update-card-available-light")
 
     driver.execute_script(RECORD_HINTS)
     _card_button(driver, "Download and install").click()
@@ -281,7 +299,7 @@ def test_no_newer_version_is_up_to_date(card_app, update_server, installed_progr
     _card_button(driver, "Check for updates").click()
     assert "You're up to date" in _wait_for_card(driver, "You're up to date")
     assert not driver.find_elements(By.CSS_SELECTOR, ".update-card button")
-    harness.screenshot("update-card-up-to-date-light")
+    _screenshot("update-card-up-to-date-light")
     assert installed_program.read_bytes() == original
 
 
@@ -295,12 +313,12 @@ def test_failed_check_shows_the_error_and_tries_again(card_app, update_server):
     assert "Could not fetch a valid update manifest: " in text
     assert FIRST_ENDPOINT_PATH in text and "404" in text
     assert "You're up to date" not in text
-    harness.screenshot("update-card-check-failed-dark")
+    _screenshot("update-card-check-failed-dark")
 
     update_server.publish("0.3.0", b"#!/bin/sh\n")
     _card_button(driver, "Try again").click()
     assert "Version 0.3.0 is available" in _wait_for_card(driver, "is available")
-    harness.screenshot("update-card-available-dark")
+    _screenshot("update-card-available-dark")
 
 
 @pytest.mark.parametrize("case", ["other key", "truncated download"])
@@ -325,7 +343,7 @@ def test_refused_update_is_not_installed(card_app, update_server, installed_prog
     assert expected in text
     assert "You're up to date" not in text
     if case == "other key":
-        harness.screenshot("update-card-update-failed-light")
+        _screenshot("update-card-update-failed-light")
 
     assert installed_program.read_bytes() == original
     assert sorted(p.name for p in installed_program.parent.iterdir()) == ["vexmar"]
