@@ -22,6 +22,7 @@ class EventHub {
   void unlisten(const std::string& event, std::uint32_t id);
   void emit(const std::string& event, const nlohmann::json& payload) const;
   std::size_t listener_count(const std::string& event) const;
+  void clear() { listeners_.clear(); }
 
  private:
   struct Listener {

@@ -92,6 +92,11 @@ class WebShell final : public Shell {
     view_ = parts->view;
     bridge_.set_view(view_);
     if (settings.drag_drop_enabled) attach_drag_drop(view_, events_);
+    // A new document brings its own callbacks; listeners of the one before are gone.
+    g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer hub) {
+                       if (event == WEBKIT_LOAD_COMMITTED) static_cast<EventHub*>(hub)->clear();
+                     }),
+                     &events_);
 
     Status setup = setup_ ? setup_() : ok_status();
     if (!setup) setup_failed(setup.error());

@@ -16,8 +16,10 @@ Fixtures
   app        the same session wrapped: app.driver, app.home, app.invoke(cmd, args) -> {"ok", "value"}
              through the page's bridge, app.restart() (ends the program and starts it again with
              the same home, for persistence checks), app.window() (X id of the main window).
-  launch     starts the program without WebDriver: launch() -> subprocess.Popen (for start and
-             exit checks); killed at the end of the test if still running.
+  launch     starts the program without WebDriver: launch(extra_env=None, binary=None, args=None)
+             -> subprocess.Popen (for start and exit checks); its output goes to
+             app_home.root / "program.out" and "program.err"; killed at the end of the test if
+             still running.
 
 A watchdog ends the driver and the program if a test runs longer than VEXMAR_E2E_TIMEOUT
 seconds (default 180).
@@ -240,11 +242,14 @@ def driver(app):
 def launch(app_home, watchdog):
     started: list[subprocess.Popen] = []
 
-    def start(extra_env: dict[str, str] | None = None, binary: Path | None = None) -> subprocess.Popen:
+    def start(extra_env: dict[str, str] | None = None, binary: Path | None = None,
+              args: list[str] | None = None) -> subprocess.Popen:
         env = app_home.env
         env.update(extra_env or {})
-        process = subprocess.Popen([str(binary or harness.BINARY)], env=env, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE, text=True, start_new_session=True)
+        # Output goes to files: a full pipe would stall the program.
+        with open(app_home.root / "program.out", "w") as out, open(app_home.root / "program.err", "w") as err:
+            process = subprocess.Popen([str(binary or harness.BINARY), *(args or [])], env=env, stdout=out,
+                                       stderr=err, start_new_session=True)
         started.append(process)
         watchdog.processes.append(process)
         return process

@@ -9,7 +9,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
-from harness import SAVE_DIALOG_TITLE, answer_file_dialog, cancel_file_dialog, drop_files, screenshot, wait_for
+from harness import SCREENSHOT_DIR, SAVE_DIALOG_TITLE, answer_file_dialog, cancel_file_dialog, drop_files, wait_for
 
 
 def _literal(text: str) -> str:
@@ -108,7 +108,7 @@ def wait_for_saved_toast(driver, filename: str) -> None:
     try:
         result = wait_for(outcome, 30, message=f"the saved notice for {filename}")
     except AssertionError:
-        screenshot(f"no_saved_notice_{filename}")
+        page_screenshot(driver, f"no_saved_notice_{filename}")
         raise
     assert result == "saved", result
 
@@ -142,7 +142,7 @@ def save_settings(driver, name: str) -> None:
         wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, ".merge-settings-saved") or error_banner(driver), 10,
                  message="the save to be confirmed or refused")
     except AssertionError:
-        screenshot(f"save_settings_{name}")
+        page_screenshot(driver, f"save_settings_{name}")
         raise
 
 
@@ -160,6 +160,16 @@ def _css_string(text: str) -> str:
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
-def settle() -> None:
-    """A short pause for a state change that has no visible end of its own."""
-    time.sleep(0.3)
+def page_screenshot(driver, name: str, dark: bool = False):
+    """The page as the web view renders it now (an X capture can lag behind after a drop), in
+    the light or dark theme, saved as SCREENSHOT_DIR/<name>.png."""
+    toggle = driver.find_element(By.CSS_SELECTOR, "button[aria-label^='Switch to']")
+    if (toggle.get_attribute("aria-label") == "Switch to light mode") != dark:
+        toggle.click()
+        wait_for(lambda: driver.execute_script("return document.documentElement.dataset.theme")
+                 == ("dark" if dark else "light"), 5, message="the theme to switch")
+    time.sleep(0.4)  # transitions
+    SCREENSHOT_DIR.mkdir(parents=True, exist_ok=True)
+    target = SCREENSHOT_DIR / f"{name}.png"
+    driver.get_screenshot_as_file(str(target))
+    return target

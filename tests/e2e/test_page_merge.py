@@ -2,7 +2,7 @@
 save dialog answered by typing, and the file the back end wrote read back."""
 import pytest
 
-from harness import screenshot, wait_for
+from harness import wait_for
 from merge_files import read_csv, read_xlsx, write_csv, write_xlsx
 from merge_page import (
     add_files,
@@ -15,6 +15,7 @@ from merge_page import (
     matched_chip,
     matched_order,
     merge_and_save,
+    page_screenshot,
     page_text,
     press_merge_and_cancel,
     wait_for_saved_toast,
@@ -46,6 +47,7 @@ def test_vertical_merge_with_dragged_order_and_an_exclusion(app, driver, label):
     assert chosen_format(driver) == "CSV"
     arrange_vertical(driver)
     choose_format(driver, label)
+    page_screenshot(driver, f"page_merge_vertical_{label.lower()}", dark=label == "XLSX")
     output = folder / f"stacked.{label.lower()}"
     merge_and_save(driver, output)
     wait_for_saved_toast(driver, output.name)
@@ -92,7 +94,8 @@ def test_row_count_mismatch_by_position_is_shown_in_the_banner(app, driver):
         "Cannot merge side-by-side: file 1 has 2 rows but file 2 has 3 rows. "
         "All files must have the same number of rows for position-based merging.")
     assert not (folder / "never.csv").exists()
-    screenshot("page_merge_error_banner")
+    page_screenshot(driver, "page_merge_error_banner_light")
+    page_screenshot(driver, "page_merge_error_banner_dark", dark=True)
 
 
 def test_cancel_in_the_save_dialog_writes_nothing_and_clears_the_banner(app, driver):

@@ -5,7 +5,7 @@ import json
 
 from selenium.webdriver.common.by import By
 
-from harness import SAVE_DIALOG_TITLE, answer_file_dialog, screenshot, wait_for
+from harness import SAVE_DIALOG_TITLE, answer_file_dialog, wait_for
 from merge_files import read_csv, write_csv, write_xlsx
 from merge_page import (
     add_files,
@@ -20,6 +20,7 @@ from merge_page import (
     matched_chip,
     matched_order,
     open_tab,
+    page_screenshot,
     page_text,
     preset_card,
     remove_file,
@@ -84,7 +85,7 @@ def test_saved_setting_survives_a_reload_and_applies_to_files_in_another_order(a
     # Apply keeps the Apply view.
     assert driver.find_element(By.XPATH, "//button[@role='tab' and normalize-space(.)='Apply']") \
         .get_attribute("aria-selected") == "true"
-    screenshot("page_presets_apply_light")
+    page_screenshot(driver, "page_presets_apply_light")
 
 
 def make_pair_setting(app, driver):
@@ -118,15 +119,15 @@ def test_settings_that_do_not_fit_are_refused_on_their_card(app, driver):
     add_files(driver, [people, cities])
     card_apply(driver, "Pair")
     wait_for(lambda: card_message(preset_card(driver, "Pair")) == "Columns do not match", 10)
-    screenshot("page_presets_refused")
+    page_screenshot(driver, "page_presets_refused")
     # Nothing was merged and the page stayed as it was.
     assert sorted(p.name for p in folder.iterdir()) == ["cities.csv", "people.csv"]
 
 
 def test_edit_takes_a_setting_over_in_the_merge_view(app, driver):
     make_pair_setting(app, driver)
-    remove_file(driver, "people.csv")
     choose_direction(driver, "Vertically")
+    remove_file(driver, "people.csv")
     people = write_csv(app.home.files / "people.csv", [["id", "name"], ["1", "Ann"], ["2", "Bob"]])
     add_files(driver, [people])
     assert listed_files(driver) == ["cities.csv", "people.csv"]
@@ -156,7 +157,8 @@ def test_delete_removes_the_setting_from_the_page_and_the_file(app, driver):
     card.find_element(By.CSS_SELECTOR, "button[aria-expanded]").click()
     assert "Main file — people.csv" in card.get_attribute("innerText")
     assert "File 2 — cities.csv" in card.get_attribute("innerText")
-    screenshot("page_presets_open_card")
+    page_screenshot(driver, "page_presets_open_card_light")
+    page_screenshot(driver, "page_presets_open_card_dark", dark=True)
     button(driver, "Delete", within=card).click()
     wait_for(lambda: not driver.find_elements(By.CSS_SELECTOR, "article[aria-label='Pair']"), 5,
              message="the card to go")
@@ -182,7 +184,7 @@ def test_a_settings_file_that_cannot_be_written_is_reported(app, driver):
     assert text.startswith("Something went wrong\n")
     assert len(text) > len("Something went wrong\n")
     assert "Saved as" not in page_text(driver)
-    screenshot("page_presets_store_failure")
+    page_screenshot(driver, "page_presets_store_failure")
     # The page's list still holds the setting for this run.
     open_tab(driver, "Apply")
     preset_card(driver, "Lost")

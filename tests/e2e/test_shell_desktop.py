@@ -1,7 +1,5 @@
 """The program as a desktop user meets it: start, window, page, close, exit code."""
 
-import subprocess
-
 from harness import APP_WINDOW_TITLE, app_window, close_window, find_windows, image_spread, screenshot, wait_for, \
     window_geometry
 
@@ -22,23 +20,16 @@ def test_start_show_the_page_and_close(launch):
 
 
 def test_command_line_arguments_change_nothing(app_home, launch, tmp_path):
-    from harness import BINARY
-    program = subprocess.Popen([str(BINARY), "--help", "--version", str(tmp_path / "x.csv")], env=app_home.env,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
-    try:
-        window = app_window(timeout=30)
-        close_window(window)
-        assert program.wait(timeout=20) == 0
-        assert program.stdout.read() == ""
-    finally:
-        if program.poll() is None:
-            program.kill()
-            program.wait()
+    program = launch(args=["--help", "--version", str(tmp_path / "x.csv")])
+    window = app_window(timeout=30)
+    close_window(window)
+    assert program.wait(timeout=20) == 0
+    assert (app_home.root / "program.out").read_text() == ""
 
 
-def test_without_a_display_start_up_fails_with_exit_code_101(launch):
+def test_without_a_display_start_up_fails_with_exit_code_101(app_home, launch):
     program = launch({"DISPLAY": "", "WAYLAND_DISPLAY": ""})
-    _, stderr = program.communicate(timeout=30)
-    assert program.returncode == 101
+    assert program.wait(timeout=30) == 101
+    stderr = (app_home.root / "program.err").read_text()
     assert "thread 'main' panicked at " in stderr
     assert "error while running vexmar application: cannot open display" in stderr
