@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace vexmar::parse {
 
@@ -19,14 +23,12 @@ constexpr size_t kMapThreshold = 8 * kHugePage;
 
 size_t round_up(size_t size, size_t unit) { return (size + unit - 1) / unit * unit; }
 
-// Maps `length` bytes (a multiple of kHugePage) starting on a huge-page boundary, with every
-// page made present at once: faulting a gigabyte in page by page during the read costs more
-// than the copy itself. The boundary lets the kernel use transparent huge pages where it
-// has them to spare; asking for them outright (MADV_HUGEPAGE) made reads stall for seconds
-// on a busy machine while the kernel reclaimed memory to assemble them.
+// Maps `length` bytes (a multiple of kHugePage) starting on a huge-page boundary, which
+// lets the kernel use transparent huge pages where it has them to spare. Asking for them
+// outright (MADV_HUGEPAGE) made reads stall for seconds on a busy machine while the kernel
+// reclaimed memory to assemble them.
 char* map_aligned(size_t length) {
-  void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
-                   -1, 0);
+  void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
   uintptr_t begin = reinterpret_cast<uintptr_t>(raw);
   uintptr_t aligned = round_up(begin, kHugePage);
@@ -92,6 +94,59 @@ void ByteBuffer::take(ByteBuffer& other) {
   other.mapped_ = 0;
 }
 
+namespace {
+
+constexpr size_t kParallelChunk = size_t{16} << 20;
+constexpr unsigned kMaxReaders = 8;
+
+// Reads bytes [0, size) of a regular file with several positioned reads at once. Copying
+// out of the page cache and first touching the fresh pages both scale with threads, and
+// together they are most of the cost of loading a large file. Answers 0, an errno, or -1
+// when the file came up short (it shrank while being read).
+int read_ranges_in_parallel(int fd, char* data, size_t size) {
+  unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  size_t readers = std::min<size_t>({kMaxReaders, hardware, size / kParallelChunk});
+  if (readers < 2) readers = 1;
+  size_t range = round_up((size + readers - 1) / readers, kHugePage);
+
+  std::vector<int> results(readers, 0);
+  auto read_range = [&](size_t reader_idx) {
+    size_t begin = reader_idx * range;
+    size_t end = std::min(size, begin + range);
+    while (begin < end) {
+      ssize_t n = ::pread(fd, data + begin, end - begin, static_cast<off_t>(begin));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        results[reader_idx] = n < 0 ? errno : -1;
+        return;
+      }
+      begin += static_cast<size_t>(n);
+    }
+  };
+  std::vector<std::thread> threads;
+  size_t started = 1;
+  for (; started < readers; ++started) {
+    try {
+      threads.emplace_back(read_range, started);
+    } catch (const std::system_error&) {
+      break;  // no more threads: the ranges left are read here
+    }
+  }
+  read_range(0);
+  for (size_t reader_idx = started; reader_idx < readers; ++reader_idx) read_range(reader_idx);
+  for (std::thread& thread : threads) thread.join();
+
+  for (int result : results) {
+    if (result > 0) return result;
+  }
+  for (int result : results) {
+    if (result < 0) return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 FileRead read_whole_file(const std::string& path) {
   FileRead outcome;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -113,6 +168,21 @@ FileRead read_whole_file(const std::string& path) {
     return outcome;
   }
   size_t used = 0;
+  if (expected >= 2 * kParallelChunk) {
+    int result = read_ranges_in_parallel(fd, buffer.data(), expected);
+    if (result > 0) {
+      ::close(fd);
+      outcome.error = result;
+      return outcome;
+    }
+    // Whole: go on from its end in case the file grew. Short: read it again in order.
+    used = result == 0 ? expected : 0;
+    if (::lseek(fd, static_cast<off_t>(used), SEEK_SET) < 0) {
+      outcome.error = errno;
+      ::close(fd);
+      return outcome;
+    }
+  }
   while (true) {
     if (used == buffer.size() && !buffer.grow(buffer.size() * 2 + 4096)) {
       ::close(fd);

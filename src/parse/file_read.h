@@ -9,7 +9,7 @@ namespace vexmar::parse {
 
 // A block of bytes that is never zero-filled before it is overwritten, so a large file
 // costs one pass of the kernel's copy and nothing more. Large blocks are mapped directly,
-// on huge-page boundaries and with their pages made present up front.
+// on huge-page boundaries.
 class ByteBuffer {
  public:
   ByteBuffer() = default;
@@ -54,7 +54,8 @@ struct FileRead {
   int error = 0;
 };
 
-// Reads the whole file at `path` in one go (open, size, read until the end).
+// Reads the whole file at `path` (open, size, read until the end). A large regular file is
+// read as a few ranges at once on short-lived threads, all joined before this returns.
 FileRead read_whole_file(const std::string& path);
 
 }  // namespace vexmar::parse

@@ -33,8 +33,9 @@ std::string patterned(size_t size) {
   return bytes;
 }
 
+// The largest file is read as several ranges at once.
 TEST_F(FileReadTest, ReadsSmallAndLargeFilesWhole) {
-  for (size_t size : {size_t{0}, size_t{1}, size_t{4096}, size_t{17} << 20}) {
+  for (size_t size : {size_t{0}, size_t{1}, size_t{4096}, size_t{17} << 20, (size_t{70} << 20) + 5}) {
     std::string path = (dir_ / ("file_" + std::to_string(size))).string();
     std::string expected = patterned(size);
     std::ofstream(path, std::ios::binary) << expected;
