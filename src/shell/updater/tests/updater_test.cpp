@@ -112,7 +112,7 @@ TEST_F(UpdaterTest, RefusesUntrustedOrPlainConnections) {
   EXPECT_FALSE(system_trust.check());
   auto plain = updater({"http://127.0.0.1:" + std::to_string(server_.port()) + "/vexmar/latest.json"}).check();
   ASSERT_FALSE(plain);
-  EXPECT_NE(plain.error().find("http"), std::string::npos) << plain.error();
+  EXPECT_NE(plain.error().find("Protocol \"http\" not supported"), std::string::npos) << plain.error();
 }
 
 TEST_F(UpdaterTest, NewerReleaseWithoutThisPlatformFails) {
