@@ -7,8 +7,46 @@ import time
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 
-from harness import SCREENSHOT_DIR
-from merge_page import _literal
+from harness import SCREENSHOT_DIR, drop_files, wait_for
+
+
+def literal(text: str) -> str:
+    """An XPath string literal for any text."""
+    if "'" not in text:
+        return f"'{text}'"
+    return "concat(" + ", \"'\", ".join(f"'{part}'" for part in text.split("'")) + ")"
+
+
+def button(driver, name: str):
+    return wait_for(lambda: driver.find_element(By.XPATH, f"//button[normalize-space(.)={literal(name)}]"), 10,
+                    message=f"the button {name!r}")
+
+
+def listed_files(driver) -> list[str]:
+    return [el.text for el in driver.find_elements(By.CSS_SELECTOR, "ul.file-list .file-name")]
+
+
+def add_files(driver, paths) -> None:
+    """Drops the files on the window and waits until each has its row."""
+    before = len(listed_files(driver))
+    drop_files(paths)
+    wait_for(lambda: len(listed_files(driver)) == before + len(paths), 20, message="the dropped files to be listed")
+
+
+def matched_chip(driver, column: str):
+    return driver.find_element(
+        By.XPATH, f"//button[contains(@class,'vertical-chip') and normalize-space(.)={literal(column)}]")
+
+
+def matched_order(driver) -> list[str]:
+    return [chip.text for chip in driver.find_elements(By.CSS_SELECTOR, "button.vertical-chip")]
+
+
+def drag_chip(driver, column: str, onto: str) -> None:
+    """Presses a matched chip, moves well past the click threshold and releases it on another."""
+    source, target = matched_chip(driver, column), matched_chip(driver, onto)
+    ActionChains(driver, duration=50).click_and_hold(source).move_by_offset(0, 8).move_to_element(target) \
+        .pause(0.1).release().perform()
 
 
 def file_rows(driver) -> list[dict]:
@@ -32,7 +70,7 @@ def row_names(driver) -> list[str]:
 
 def row_element(driver, name: str):
     return driver.find_element(
-        By.XPATH, f"//ul[contains(@class,'file-list')]/li[.//div[contains(@class,'file-name') and normalize-space(.)={_literal(name)}]]")
+        By.XPATH, f"//ul[contains(@class,'file-list')]/li[.//div[contains(@class,'file-name') and normalize-space(.)={literal(name)}]]")
 
 
 def drag_row(driver, name: str, onto: str | None = None, then_offset: tuple[int, int] | None = None) -> None:
@@ -69,12 +107,12 @@ def chips(driver, section: int) -> list[dict]:
 
 def chip_in_section(driver, section: int, text: str):
     sections = driver.find_elements(By.CSS_SELECTOR, ".column-analysis .column-section")
-    return sections[section].find_element(By.XPATH, f".//*[contains(@class,'column-chip') and normalize-space(.)={_literal(text)}]")
+    return sections[section].find_element(By.XPATH, f".//*[contains(@class,'column-chip') and normalize-space(.)={literal(text)}]")
 
 
 def section_button(driver, section: int, name: str):
     sections = driver.find_elements(By.CSS_SELECTOR, ".column-analysis .column-section")
-    return sections[section].find_element(By.XPATH, f".//button[normalize-space(.)={_literal(name)}]")
+    return sections[section].find_element(By.XPATH, f".//button[normalize-space(.)={literal(name)}]")
 
 
 def page_screenshot(driver, name: str):

@@ -6,8 +6,19 @@ from selenium.webdriver.common.action_chains import ActionChains
 
 from harness import wait_for
 from merge_files import write_csv
-from merge_page import add_files, choose_direction, drag_chip, matched_chip, matched_order, set_option
-from page_shell import chip_in_section, chips, page_screenshot, row_element, section_button, section_headers
+from merge_page import choose_direction, set_option
+from page_shell import (
+    add_files,
+    chip_in_section,
+    chips,
+    drag_chip,
+    matched_chip,
+    matched_order,
+    page_screenshot,
+    row_element,
+    section_button,
+    section_headers,
+)
 
 
 def two_files(folder):

@@ -8,8 +8,7 @@ from selenium.webdriver.common.by import By
 
 from harness import drop_files, wait_for
 from merge_files import write_csv
-from merge_page import add_files, button, listed_files
-from page_shell import drag_row, file_rows, page_screenshot, row_element, row_names
+from page_shell import add_files, button, drag_row, file_rows, listed_files, page_screenshot, row_element, row_names
 
 
 def write_text(path, text):

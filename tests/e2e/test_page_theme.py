@@ -6,8 +6,8 @@ from selenium.webdriver.common.by import By
 
 from harness import wait_for
 from merge_files import write_csv
-from merge_page import add_files, open_tab
-from page_shell import page_screenshot
+from merge_page import open_tab
+from page_shell import add_files, page_screenshot
 
 
 def theme(driver):
