@@ -1,25 +1,25 @@
 #include "merge/key_index.h"
 
+#include <algorithm>
+
 #include "merge/cell_hash.h"
-#include "merge/parallel.h"
 #include "merge/table_ops.h"
 
 namespace vexmar::merge {
 
-KeyIndex::KeyIndex(CellVector key_cells) : keys_(std::move(key_cells)), rows_(keys_.size()) {
-  const CellVector& keys = keys_;
-  std::vector<uint64_t> hashes(keys.size());
+KeyIndex::KeyIndex(const ColumnCells& keys) : keys_(keys), rows_(keys.size()) {
   constexpr size_t kBlock = 1 << 16;
-  parallel_for((keys.size() + kBlock - 1) / kBlock, [&](size_t block) {
-    size_t end = std::min(keys.size(), (block + 1) * kBlock);
-    for (size_t row = block * kBlock; row < end; ++row) hashes[row] = hash_cell(keys[row]);
-  });
+  CellVector scratch;
   // Rows go in in order, so the row kept for a key is its first occurrence.
-  for (size_t row = 0; row < keys.size(); ++row) {
-    if (keys[row].is_null()) continue;
-    std::string_view text = keys[row].text();
-    rows_.insert(static_cast<uint32_t>(row), hashes[row],
-                 [&](uint32_t other) { return keys_[other].text() == text; });
+  for (size_t begin = 0; begin < keys.size(); begin += kBlock) {
+    size_t end = std::min(keys.size(), begin + kBlock);
+    const CellRef* cells = keys.range(begin, end, scratch);
+    for (size_t row = begin; row < end; ++row) {
+      CellRef key = cells[row - begin];
+      if (key.is_null()) continue;
+      std::string_view text = key.text();
+      rows_.insert(static_cast<uint32_t>(row), hash_cell(key), [&](uint32_t other) { return keys_[other].text() == text; });
+    }
   }
 }
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "merge/row_hash_set.h"
 #include "merge/table.h"
@@ -11,14 +10,15 @@ namespace vexmar::merge {
 
 class KeyIndex {
  public:
-  explicit KeyIndex(CellVector keys);
+  // `keys` must outlive the index.
+  explicit KeyIndex(const ColumnCells& keys);
 
   // The first row whose key has the same text, or kNoRow (also for a null probe: null
   // matches nothing).
   uint32_t find(CellRef key) const;
 
  private:
-  CellVector keys_;
+  const ColumnCells& keys_;
   RowHashSet rows_;
 };
 

@@ -56,7 +56,7 @@ Result<Table> join_files(std::vector<Table> tables, bool rename_duplicates, bool
       if (!kept) return kept.failure();
       right = std::move(kept).value();
     }
-    auto joined = left_join(accumulated, left_key, right, key);
+    auto joined = left_join(accumulated, left_key, std::move(right), key);
     if (!joined) return fail("Join failed: " + joined.error());
     accumulated = std::move(joined).value();
   }
@@ -112,38 +112,44 @@ std::vector<std::string> right_columns_to_keep(const std::vector<std::string>& r
   return kept;
 }
 
-Result<Table> left_join(const Table& left, const std::string& left_key, const Table& right,
-                        const std::string& right_key) {
+Result<Table> left_join(const Table& left, const std::string& left_key, Table right, const std::string& right_key) {
   NameSet left_names = name_set(left);
   NameSet right_names = name_set(right);
-  std::vector<const Column*> carried;
-  for (const auto& column : right.columns()) {
-    if (column.name == right_key) continue;
-    if (left_names.count(column.name) == 0) {
-      carried.push_back(&column);
-      continue;
+  std::vector<Column> right_columns = right.take_columns();
+  std::vector<size_t> carried;
+  const ColumnCells* right_keys = nullptr;
+  for (size_t i = 0; i < right_columns.size(); ++i) {
+    const std::string& name = right_columns[i].name;
+    if (name == right_key) {
+      right_keys = &right_columns[i].cells;
+    } else if (left_names.count(name) == 0) {
+      carried.push_back(i);
+    } else if (std::string suffixed = name + kRightSuffix; right_names.count(suffixed) > 0) {
+      return fail(join_clash_text(suffixed));
     }
-    std::string suffixed = column.name + kRightSuffix;
-    if (right_names.count(suffixed) > 0) return fail(join_clash_text(suffixed));
-    // Otherwise the column would come out suffixed only to be dropped again: leave it out.
+    // A right column whose name the left table has would come out suffixed only to be
+    // dropped again: it is left out.
   }
   const ColumnCells& left_keys = left.column(static_cast<size_t>(left.index_of(left_key))).cells;
-  KeyIndex index(right.column(static_cast<size_t>(right.index_of(right_key))).cells.flatten());
   std::vector<uint32_t> matches(left.height());
-  constexpr size_t kBlock = 1 << 16;
-  parallel_for((left.height() + kBlock - 1) / kBlock, [&](size_t block) {
-    size_t begin = block * kBlock;
-    size_t end = std::min(left.height(), begin + kBlock);
-    CellVector scratch;
-    const CellRef* keys = left_keys.range(begin, end, scratch);
-    for (size_t row = begin; row < end; ++row) matches[row] = index.find(keys[row - begin]);
-  });
+  {
+    KeyIndex index(*right_keys);
+    constexpr size_t kBlock = 1 << 16;
+    parallel_for((left.height() + kBlock - 1) / kBlock, [&](size_t block) {
+      size_t begin = block * kBlock;
+      size_t end = std::min(left.height(), begin + kBlock);
+      CellVector scratch;
+      const CellRef* keys = left_keys.range(begin, end, scratch);
+      for (size_t row = begin; row < end; ++row) matches[row] = index.find(keys[row - begin]);
+    });
+  }
   Table joined = left;
-  std::vector<Column> gathered(carried.size());
-  parallel_for(carried.size(), [&](size_t i) {
-    gathered[i] = Column{carried[i]->name, ColumnCells(gather_cells(carried[i]->cells, matches))};
-  });
-  for (auto& column : gathered) joined.add_column(std::move(column));
+  // One right column at a time, each released once gathered, so the join holds at most one
+  // column twice.
+  for (size_t i : carried) {
+    joined.add_column(Column{right_columns[i].name, ColumnCells(gather_cells(right_columns[i].cells, matches))});
+    right_columns[i].cells = ColumnCells();
+  }
   joined.add_owners(right.owners());
   return joined;
 }

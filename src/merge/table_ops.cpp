@@ -1,6 +1,9 @@
 #include "merge/table_ops.h"
 
+#include <algorithm>
 #include <unordered_map>
+
+#include "merge/parallel.h"
 
 
 namespace vexmar::merge {
@@ -30,9 +33,20 @@ Table stack_tables(std::vector<Table> tables, const std::vector<std::string>& na
 }
 
 CellVector gather_cells(const ColumnCells& source, const std::vector<uint32_t>& rows) {
-  CellVector cells(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) cells[i] = rows[i] == kNoRow ? CellRef::null() : source[rows[i]];
-  return cells;
+  // A single part is read directly; a column of several parts is flattened once rather than
+  // searched for every row.
+  CellVector flat;
+  const CellRef* cells = source.part_count() == 1 ? source.range(0, source.size(), flat) : nullptr;
+  if (cells == nullptr) {
+    flat = source.flatten();
+    cells = flat.data();
+  }
+  CellVector gathered(rows.size());
+  parallel_for((rows.size() + (1 << 16) - 1) >> 16, [&](size_t block) {
+    size_t end = std::min(rows.size(), (block + 1) << 16);
+    for (size_t i = block << 16; i < end; ++i) gathered[i] = rows[i] == kNoRow ? CellRef::null() : cells[rows[i]];
+  });
+  return gathered;
 }
 
 }  // namespace vexmar::merge
