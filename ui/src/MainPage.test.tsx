@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { meta } from "./lib/testEntries";
 import { MainPage } from "./MainPage";
-import { fake, invoke, onDragDropEvent, openDialog, saveDialog } from "./testing/fakeNative";
+import { fake, invoke, loadStore, onDragDropEvent, openDialog, saveDialog } from "./testing/fakeNative";
 import { chipCentreX, installLayout, rowCentreY } from "./testing/layout";
 
 vi.mock("./native", () => import("./testing/fakeNative"));
@@ -75,6 +75,20 @@ describe("theme", () => {
     await user.click(screen.getByRole("button", { name: "Switch to light mode" }));
     expect(document.documentElement.getAttribute("data-theme")).toBe("light");
     await waitFor(() => expect(fake.store.get("darkMode")).toBe(false));
+  });
+
+  it("a toggle made before the stored theme is read is not undone by the read", async () => {
+    const user = userEvent.setup();
+    // The first open answers late, with the value stored before the toggle.
+    let openStore!: () => void;
+    const storedBefore = { get: async () => false as never, set: async () => {}, save: async () => {}, has: async () => true };
+    loadStore.mockImplementationOnce(() => new Promise((resolve) => (openStore = () => resolve(storedBefore))));
+    await renderPage();
+    await user.click(screen.getByRole("button", { name: "Switch to dark mode" }));
+    await act(async () => openStore());
+    await act(async () => {});
+    expect(document.documentElement.getAttribute("data-theme")).toBe("dark");
+    expect(screen.getByRole("button", { name: "Switch to light mode" })).toBeInTheDocument();
   });
 
   it("a failing store still switches the theme for this run", async () => {

@@ -62,10 +62,12 @@ export function MainPage() {
   const rowCount = useMemo(() => files.reduce((sum, entry) => sum + entry.meta.rowCount, 0), [files]);
 
   // ---- theme ----
+  // A choice made before the stored one has been read wins over it.
+  const themeChosen = useRef(false);
   useEffect(() => {
     let active = true;
     void readStoredDarkMode().then((stored) => {
-      if (!active || stored === null) return;
+      if (!active || stored === null || themeChosen.current) return;
       setDarkModeState(stored);
       applyTheme(stored);
     });
@@ -75,6 +77,7 @@ export function MainPage() {
   }, []);
 
   const setDarkMode = useCallback((value: boolean) => {
+    themeChosen.current = true;
     setDarkModeState(value);
     applyTheme(value);
     void storeDarkMode(value);
