@@ -6,7 +6,7 @@ import time
 
 from selenium.webdriver.common.by import By
 
-from harness import drop_files, wait_for
+from harness import REPO, drop_files, wait_for
 from merge_files import write_csv
 from page_shell import add_files, button, drag_row, file_rows, listed_files, page_screenshot, row_element, row_names
 
@@ -135,3 +135,24 @@ def test_rows_are_reordered_by_their_grip_and_removed(app, driver):
 
     row_element(driver, before[1]).find_element(By.CSS_SELECTOR, "button[aria-label='Remove file']").click()
     wait_for(lambda: row_names(driver) == [before[0], before[2]], 5, message="the middle row to go")
+
+
+def test_workbooks_show_what_the_back_end_reads_from_them(app, driver):
+    workbooks = REPO / "tests" / "fixtures" / "workbooks"
+    paths = [workbooks / "cell_kinds.xlsx", workbooks / "xls_cell_kinds.xls", workbooks / "encrypted.xlsx"]
+    answers = [app.invoke("parse_file", {"path": str(path)}) for path in paths]
+    assert [answer["ok"] for answer in answers] == [True, True, False]
+
+    add_files(driver, paths)
+
+    def expected(path, answer):
+        if not answer["ok"]:
+            return (path.name, "?", answer["value"], True)
+        meta = answer["value"]
+        columns = f" · {len(meta['columns'])} cols" if meta["columns"] else ""
+        return (meta["filename"], meta["format"].upper(), f"{meta['rowCount']} rows{columns}", False)
+
+    rows = file_rows(driver)
+    assert [(r["name"], r["badge"], r["detail"], r["failed"]) for r in rows] == [
+        expected(path, answer) for path, answer in zip(paths, answers)
+    ]
