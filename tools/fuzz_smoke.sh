@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds every libFuzzer harness (tests/fuzz/fuzz_*.cpp) with clang in build-fuzz and runs each
 # for a short while over a copy of its seed corpus: the workbook fixtures whose extension
-# matches the harness name (fuzz_xlsx takes *.xlsx, fuzz_ods *.ods, ...). Exits non-zero when
+# matches the harness name (fuzz_xlsx takes *.xlsx, fuzz_ods *.ods, ...) and the files in
+# tests/fuzz/seeds/<harness>/ when that folder exists. Exits non-zero when
 # a build fails or any run finds a crash, a leak or an out-of-memory input.
 # FUZZ_SECONDS sets the time per harness (default 20).
 set -euo pipefail
@@ -27,6 +28,7 @@ for harness in "${harnesses[@]}"; do
   corpus="$work/$harness"
   mkdir -p "$corpus"
   find "$here/tests/fixtures/workbooks" -maxdepth 1 -type f -iname "*.$extension" -exec cp {} "$corpus/" \;
+  if [ -d "$here/tests/fuzz/seeds/$harness" ]; then cp "$here/tests/fuzz/seeds/$harness"/* "$corpus/"; fi
   echo "fuzz: $harness for ${seconds}s over $(ls "$corpus" | wc -l) seeds"
   if ! (cd "$work" && "$build/tests/fuzz/$harness" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 \
         -timeout=25 -print_final_stats=1 >"$work/$harness.log" 2>&1); then
