@@ -45,20 +45,41 @@ std::vector<uint32_t> first_occurrence_rows(const Table& table) {
   const size_t height = table.height();
   const int partition_bits = height < (1 << 16) ? 0 : std::bit_width(worker_count() * 2 - 1);
   const size_t partitions = size_t{1} << partition_bits;
-  std::vector<uint8_t> partition_of(height);
-  parallel_for((height + kBlock - 1) / kBlock, [&](size_t block) {
+  // Rows grouped by partition, ascending within each: per block counts, then a scatter.
+  const size_t blocks = (height + kBlock - 1) / kBlock;
+  std::vector<size_t> counts(blocks * partitions, 0);
+  auto partition_of = [&](size_t row) {
+    return partition_bits == 0 ? size_t{0} : static_cast<size_t>(hashes[row] >> (64 - partition_bits));
+  };
+  parallel_for(blocks, [&](size_t block) {
     size_t end = std::min(height, (block + 1) * kBlock);
-    for (size_t row = block * kBlock; row < end; ++row) {
-      partition_of[row] = partition_bits == 0 ? 0 : static_cast<uint8_t>(hashes[row] >> (64 - partition_bits));
+    for (size_t row = block * kBlock; row < end; ++row) ++counts[block * partitions + partition_of(row)];
+  });
+  std::vector<size_t> starts(blocks * partitions);
+  std::vector<size_t> partition_begin(partitions + 1, 0);
+  size_t offset = 0;
+  for (size_t partition = 0; partition < partitions; ++partition) {
+    partition_begin[partition] = offset;
+    for (size_t block = 0; block < blocks; ++block) {
+      starts[block * partitions + partition] = offset;
+      offset += counts[block * partitions + partition];
     }
+  }
+  partition_begin[partitions] = offset;
+  std::vector<uint32_t> grouped(height);
+  parallel_for(blocks, [&](size_t block) {
+    size_t* next = starts.data() + block * partitions;
+    size_t end = std::min(height, (block + 1) * kBlock);
+    for (size_t row = block * kBlock; row < end; ++row) grouped[next[partition_of(row)]++] = static_cast<uint32_t>(row);
   });
   std::vector<uint8_t> keep(height, 0);
   parallel_for(partitions, [&](size_t partition) {
-    RowHashSet seen(height / partitions + 16);
-    for (size_t row = 0; row < height; ++row) {
-      if (partition_of[row] != partition) continue;
-      auto row32 = static_cast<uint32_t>(row);
-      if (seen.insert(row32, hashes[row], [&](uint32_t other) { return same_row(table, other, row); }) == row32) {
+    size_t begin = partition_begin[partition];
+    size_t end = partition_begin[partition + 1];
+    RowHashSet seen(end - begin);
+    for (size_t i = begin; i < end; ++i) {
+      uint32_t row = grouped[i];
+      if (seen.insert(row, hashes[row], [&](uint32_t other) { return same_row(table, other, row); }) == row) {
         keep[row] = 1;
       }
     }

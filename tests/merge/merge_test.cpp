@@ -241,7 +241,7 @@ TEST_F(MergeTest, DeduplicationKeepsFirstOccurrencesInOrder) {
 TEST(Dedup, ManyRowsAcrossPartitions) {
   Table table;
   auto buffer = std::make_shared<std::vector<std::string>>();
-  for (int i = 0; i < 50000; ++i) buffer->push_back(std::to_string(i % 20011));
+  for (int i = 0; i < 200000; ++i) buffer->push_back(std::to_string(i % 20011));
   CellVector cells;
   for (const auto& s : *buffer) cells.push_back(CellRef::short_text(s.data(), s.size()));
   table.set_height(cells.size());
