@@ -305,7 +305,9 @@ __attribute__((target("avx2"))) size_t count_blocks_avx2(const unsigned char* s,
 
 }  // namespace
 
-size_t count_records(std::string_view text, char delimiter) {
+namespace {
+
+size_t count_records_with(std::string_view text, char delimiter, bool use_avx2) {
   ByteClass classes[256] = {};
   classes[static_cast<unsigned char>(kQuote)] = kQuoteByte;
   classes[static_cast<unsigned char>(delimiter)] = kDelimiterByte;
@@ -317,15 +319,30 @@ size_t count_records(std::string_view text, char delimiter) {
   size_t records = 0;
   BlockCarry carry;
 #if defined(__x86_64__)
-  static const bool use_avx2 = __builtin_cpu_supports("avx2");
   size_t pos = use_avx2 ? count_blocks_avx2(s, size, delimiter, classes, carry, records)
                         : count_blocks_baseline(s, size, delimiter, classes, carry, records);
 #else
+  (void)use_avx2;
   size_t pos = count_blocks_baseline(s, size, delimiter, classes, carry, records);
 #endif
   Counter counter{carry.state(), 0};
   counter.run(s, pos, size, classes);
   return records + counter.records;
+}
+
+}  // namespace
+
+size_t count_records(std::string_view text, char delimiter) {
+#if defined(__x86_64__)
+  static const bool use_avx2 = __builtin_cpu_supports("avx2");
+#else
+  constexpr bool use_avx2 = false;
+#endif
+  return count_records_with(text, delimiter, use_avx2);
+}
+
+size_t count_records_without_avx2(std::string_view text, char delimiter) {
+  return count_records_with(text, delimiter, false);
 }
 
 std::vector<TextRow> read_all_records(std::string_view text, char delimiter) {

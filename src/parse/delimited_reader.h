@@ -43,6 +43,10 @@ class DelimitedReader {
 // Number of records in the text without keeping them; the same count as next_record gives.
 size_t count_records(std::string_view text, char delimiter);
 
+// count_records as it runs on a processor without AVX2, whatever this one has (so that
+// path is tested everywhere).
+size_t count_records_without_avx2(std::string_view text, char delimiter);
+
 // Every record as a TextRow, in order.
 std::vector<TextRow> read_all_records(std::string_view text, char delimiter);
 

@@ -38,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       last_position = reader.position();
     }
     if (count_records(view, delimiter) != records) std::abort();
+    if (count_records_without_avx2(view, delimiter) != records) std::abort();
   }
   detect_delimiter_in_text(view);
   return 0;

@@ -85,7 +85,10 @@ TEST(CountRecords, AgreesWithTheReaderOnRandomTexts) {
     std::string text;
     for (size_t idx = 0; idx < length; ++idx) text += alphabet[rng() % sizeof alphabet];
     for (char delimiter : {',', ';', '\t'}) {
-      ASSERT_EQ(count_records(text, delimiter), read_all_records(text, delimiter).size())
+      size_t expected = read_all_records(text, delimiter).size();
+      ASSERT_EQ(count_records(text, delimiter), expected)
+          << "text: [" << text << "] delimiter " << static_cast<int>(delimiter);
+      ASSERT_EQ(count_records_without_avx2(text, delimiter), expected)
           << "text: [" << text << "] delimiter " << static_cast<int>(delimiter);
     }
   }
@@ -120,8 +123,9 @@ TEST(CountRecords, AgreesWithTheReaderOnLongRecordTexts) {
     std::string text = random_records(rng, 1 + rng() % 60, delimiter);
     for (int cut = 0; cut < 4; ++cut) {
       std::string_view part = std::string_view(text).substr(cut == 0 ? 0 : rng() % text.size());
-      ASSERT_EQ(count_records(part, delimiter), read_all_records(part, delimiter).size())
-          << "round " << round << " cut " << cut;
+      size_t expected = read_all_records(part, delimiter).size();
+      ASSERT_EQ(count_records(part, delimiter), expected) << "round " << round << " cut " << cut;
+      ASSERT_EQ(count_records_without_avx2(part, delimiter), expected) << "round " << round << " cut " << cut;
     }
   }
 }
