@@ -187,6 +187,17 @@ describe("UpdateCard download and install", () => {
 });
 
 describe("SettingsTab", () => {
+  it("still restarts after an install that finishes once the view was left", async () => {
+    const download = scriptedUpdate();
+    await reachAvailable(download.update);
+    await userEvent.click(screen.getByRole("button", { name: "Download and install" }));
+    cleanup();
+
+    await download.finish();
+    expect(restartApp).toHaveBeenCalledTimes(1);
+  });
+
+
   it("starts the card afresh when the view is shown again", async () => {
     vi.mocked(checkUpdate).mockResolvedValue(null);
     const { unmount } = render(<SettingsTab />);
