@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -130,17 +131,24 @@ Status write_rows(PendingOutput& output, const Table& table, const Triggers& tri
     size_t next_first = first + wave;
     std::exception_ptr format_error;
     std::thread formatter;
+    auto format_next = [&] {
+      try {
+        format_wave(table, next_first, std::min(wave, batches - next_first), triggers, delimiter, next);
+      } catch (...) {
+        format_error = std::current_exception();
+      }
+    };
+    bool formatted_inline = false;
     if (next_first < batches) {
-      formatter = std::thread([&] {
-        try {
-          format_wave(table, next_first, std::min(wave, batches - next_first), triggers, delimiter, next);
-        } catch (...) {
-          format_error = std::current_exception();
-        }
-      });
+      try {
+        formatter = std::thread(format_next);
+      } catch (const std::system_error&) {
+        formatted_inline = true;  // no thread to spare: format after writing instead
+      }
     }
     Status written = write_texts(output, ready);
     if (formatter.joinable()) formatter.join();
+    if (formatted_inline && written) format_next();
     if (format_error) std::rethrow_exception(format_error);
     if (!written) return written;
     std::swap(ready, next);
