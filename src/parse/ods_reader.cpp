@@ -10,6 +10,7 @@
 
 #include "parse/range_builder.h"
 #include "parse/workbook.h"
+#include "parse/workbook_errors.h"
 #include "parse/xml_stream.h"
 #include "parse/zip_archive.h"
 
@@ -265,7 +266,7 @@ class OdsWorkbook : public Workbook {
       if (!sheet.range) return ods_error(sheet.range.error());
       return sheet.range.value();
     }
-    return ods_error("Worksheet '" + name + "' not found");
+    return ods_error(worksheet_not_found(name));
   }
 
  private:
@@ -289,7 +290,7 @@ Result<std::unique_ptr<Workbook>> open_ods(const std::string& path) {
   if (!archive) return ods_error(archive.error());
   Result<bool> encrypted = is_encrypted(*archive);
   if (!encrypted) return ods_error(encrypted.error());
-  if (*encrypted) return ods_error("Workbook is password protected");
+  if (*encrypted) return ods_error(std::string(kPasswordProtected));
   auto content = archive->find("content.xml");
   if (!content) return ods_error("content.xml not found (not an ODS workbook?)");
 

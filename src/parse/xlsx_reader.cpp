@@ -13,6 +13,7 @@
 #include "parse/ooxml_package.h"
 #include "parse/range_builder.h"
 #include "parse/workbook.h"
+#include "parse/workbook_errors.h"
 #include "parse/xml_stream.h"
 #include "parse/zip_archive.h"
 
@@ -374,9 +375,9 @@ class XlsxWorkbook : public Workbook {
   Result<CellRange> read_sheet(const std::string& name) override {
     size_t position = 0;
     while (position < names_.size() && names_[position] != name) ++position;
-    if (position == names_.size()) return xlsx_error("Worksheet '" + name + "' not found");
+    if (position == names_.size()) return xlsx_error(worksheet_not_found(name));
     auto index = parts_[position].empty() ? std::nullopt : archive_.find(parts_[position]);
-    if (!index) return xlsx_error("Worksheet '" + name + "' not found");
+    if (!index) return xlsx_error(worksheet_not_found(name));
     Status ready = load_shared_parts();
     if (!ready) return xlsx_error(ready.error());
 
@@ -451,7 +452,7 @@ Result<std::unique_ptr<Workbook>> open_xlsx(const std::string& path) {
   Result<ZipArchive> archive = ZipArchive::open(path);
   if (!archive) {
     if (archive.error() == kNotAZipArchive && is_encrypted_package(path)) {
-      return xlsx_error("Workbook is password protected");
+      return xlsx_error(std::string(kPasswordProtected));
     }
     return xlsx_error(archive.error());
   }
