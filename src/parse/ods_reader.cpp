@@ -3,7 +3,6 @@
 // empty repeated cells that spreadsheet programs write cost nothing.
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
