@@ -3,10 +3,9 @@
 // command handler exactly as the shell does, and writes one line per request:
 // {"ok": ANSWER} or {"err": ERROR}. For tests, diagnostics and benchmarks.
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "lib/invoke.h"
 #include "lib/json_writer.h"

@@ -14,17 +14,31 @@ std::string quoted_for_reason(const std::string& text) {
   for (size_t idx = 0; idx < text.size(); ++idx) {
     unsigned char c = static_cast<unsigned char>(text[idx]);
     switch (c) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\0': out += "\\0"; continue;
-      default: break;
+      case '"':
+        out += "\\\"";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\0':
+        out += "\\0";
+        continue;
+      default:
+        break;
     }
     bool c0_control = c < 0x20 || c == 0x7F;
     // U+0080..U+009F arrive as C2 80..C2 9F.
-    bool c1_control = c == 0xC2 && idx + 1 < text.size() && static_cast<unsigned char>(text[idx + 1]) >= 0x80 &&
+    bool c1_control = c == 0xC2 && idx + 1 < text.size() &&
+                      static_cast<unsigned char>(text[idx + 1]) >= 0x80 &&
                       static_cast<unsigned char>(text[idx + 1]) <= 0x9F;
     if (c0_control || c1_control) {
       unsigned code = c1_control ? static_cast<unsigned char>(text[++idx]) : c;

@@ -39,7 +39,8 @@ bool handle_invoke(CommandRequest request) {
   CommandRunner run = find_command(request.command);
   if (run == nullptr) return false;
   Result<std::string> result = run_guarded(run, request.payload);
-  Answer answer = result ? Answer{true, std::move(result).value()} : Answer{false, json_string(result.error())};
+  Answer answer =
+      result ? Answer{true, std::move(result).value()} : Answer{false, json_string(result.error())};
   if (request.answer) request.answer(std::move(answer));
   return true;
 }

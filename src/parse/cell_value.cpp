@@ -70,14 +70,22 @@ void append_float(double value, std::string& out) {
 
 std::string_view cell_error_name(CellErrorKind kind) {
   switch (kind) {
-    case CellErrorKind::Div0: return "Div0";
-    case CellErrorKind::NA: return "NA";
-    case CellErrorKind::Name: return "Name";
-    case CellErrorKind::Null: return "Null";
-    case CellErrorKind::Num: return "Num";
-    case CellErrorKind::Ref: return "Ref";
-    case CellErrorKind::Value: return "Value";
-    case CellErrorKind::GettingData: return "GettingData";
+    case CellErrorKind::Div0:
+      return "Div0";
+    case CellErrorKind::NA:
+      return "NA";
+    case CellErrorKind::Name:
+      return "Name";
+    case CellErrorKind::Null:
+      return "Null";
+    case CellErrorKind::Num:
+      return "Num";
+    case CellErrorKind::Ref:
+      return "Ref";
+    case CellErrorKind::Value:
+      return "Value";
+    case CellErrorKind::GettingData:
+      return "GettingData";
   }
   return "";
 }

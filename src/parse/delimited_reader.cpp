@@ -18,7 +18,8 @@ inline bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 
 }  // namespace
 
-DelimitedReader::DelimitedReader(std::string_view text, char delimiter) : text_(text), delimiter_(delimiter) {}
+DelimitedReader::DelimitedReader(std::string_view text, char delimiter)
+    : text_(text), delimiter_(delimiter) {}
 
 bool DelimitedReader::next_record(std::vector<std::string_view>& fields) {
   fields.clear();
@@ -120,6 +121,7 @@ namespace {
 enum State : uint8_t { kRecordStart, kFieldStart, kInField, kInQuoted, kAfterQuote, kStateCount };
 enum ByteClass : uint8_t { kOrdinary, kQuoteByte, kDelimiterByte, kLineEndByte, kClassCount };
 
+// clang-format off
 constexpr State kNext[kStateCount][kClassCount] = {
     //               ordinary   quote       delimiter    line end
     /* RecordStart */ {kInField, kInQuoted, kFieldStart, kRecordStart},
@@ -128,6 +130,7 @@ constexpr State kNext[kStateCount][kClassCount] = {
     /* InQuoted    */ {kInQuoted, kAfterQuote, kInQuoted, kInQuoted},
     /* AfterQuote  */ {kInField, kInQuoted, kFieldStart, kRecordStart},
 };
+// clang-format on
 
 struct Counter {
   State state = kRecordStart;
@@ -162,9 +165,9 @@ struct Counter {
 // must precede a delimiter, line end or quote. Blocks that break it go through the state
 // machine, so the count is the reader's on every text.
 struct BlockCarry {
-  uint64_t inside = 0;             // all ones when the block starts inside quotes
-  bool after_separator = true;     // previous byte: delimiter or line end outside quotes
-  bool after_line_end = true;      // previous byte: line end outside quotes (or text start)
+  uint64_t inside = 0;          // all ones when the block starts inside quotes
+  bool after_separator = true;  // previous byte: delimiter or line end outside quotes
+  bool after_line_end = true;   // previous byte: line end outside quotes (or text start)
   bool after_closing_quote = false;
 
   State state() const {
@@ -209,7 +212,9 @@ struct Sse2Masks {
     BlockMasks masks{0, 0, 0};
     for (int part = 0; part < 4; ++part) {
       __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
-      auto bits = [](__m128i m) { return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(m))); };
+      auto bits = [](__m128i m) {
+        return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(m)));
+      };
       masks.quote |= bits(_mm_cmpeq_epi8(v, quote)) << (16 * part);
       masks.delimiter |= bits(_mm_cmpeq_epi8(v, delim)) << (16 * part);
       masks.line_end |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))) << (16 * part);
@@ -234,11 +239,10 @@ struct ScalarMasks {
 using BaselineMasks = ScalarMasks;
 #endif
 
-
 // Adds the records of the 64-byte block at `pos` and moves `carry` past it.
-__attribute__((always_inline)) inline void count_block(const BlockMasks& m, const unsigned char* s, size_t pos,
-                                                       const ByteClass* classes, BlockCarry& carry,
-                                                       size_t& records) {
+__attribute__((always_inline)) inline void count_block(const BlockMasks& m, const unsigned char* s,
+                                                       size_t pos, const ByteClass* classes,
+                                                       BlockCarry& carry, size_t& records) {
   uint64_t inside = prefix_xor(m.quote) ^ carry.inside;
   uint64_t opening = m.quote & inside;
   uint64_t closing = m.quote & ~inside;
@@ -272,7 +276,8 @@ __attribute__((always_inline)) inline void count_block(const BlockMasks& m, cons
 size_t count_blocks_baseline(const unsigned char* s, size_t size, char delimiter, const ByteClass* classes,
                              BlockCarry& carry, size_t& records) {
   size_t pos = 0;
-  for (; pos + 64 <= size; pos += 64) count_block(BaselineMasks::of(s + pos, delimiter), s, pos, classes, carry, records);
+  for (; pos + 64 <= size; pos += 64)
+    count_block(BaselineMasks::of(s + pos, delimiter), s, pos, classes, carry, records);
   return pos;
 }
 

@@ -24,7 +24,9 @@ std::string_view final_component(std::string_view path) {
   }
 }
 
-bool is_utf8(std::string_view text) { return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr); }
+bool is_utf8(std::string_view text) {
+  return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
+}
 
 }  // namespace
 

@@ -26,13 +26,15 @@ FileMeta meta_from_text(const std::string& path, std::string_view text, Delimite
   while (meta.preview_rows.size() < kPreviewRows && reader.next_record(fields)) {
     meta.preview_rows.emplace_back(fields.begin(), fields.end());
   }
-  meta.row_count = meta.preview_rows.size() + count_records(text.substr(reader.position()), static_cast<char>(delimiter));
+  meta.row_count =
+      meta.preview_rows.size() + count_records(text.substr(reader.position()), static_cast<char>(delimiter));
   return meta;
 }
 
 }  // namespace
 
-Result<FileMeta> parse_delimited_file(const std::string& path, Delimiter delimiter, const std::string& format) {
+Result<FileMeta> parse_delimited_file(const std::string& path, Delimiter delimiter,
+                                      const std::string& format) {
   Result<DecodedText> text = read_text_file(path);
   if (!text) return text.failure();
   return meta_from_text(path, text->view(), delimiter, format);

@@ -1,9 +1,9 @@
 #include "parse/utf8_validate.h"
 
-#include "parse/utf8_validate_avx2.h"
-
 #include <cstdint>
 #include <cstring>
+
+#include "parse/utf8_validate_avx2.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -39,12 +39,12 @@ inline SequenceCheck check_sequence(const unsigned char* s, size_t size, size_t 
     width = 2;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     width = 3;
-    if (lead == 0xE0) second_low = 0xA0;        // no overlong forms
-    if (lead == 0xED) second_high = 0x9F;       // no surrogates
+    if (lead == 0xE0) second_low = 0xA0;   // no overlong forms
+    if (lead == 0xED) second_high = 0x9F;  // no surrogates
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     width = 4;
-    if (lead == 0xF0) second_low = 0x90;        // no overlong forms
-    if (lead == 0xF4) second_high = 0x8F;       // nothing above U+10FFFF
+    if (lead == 0xF0) second_low = 0x90;   // no overlong forms
+    if (lead == 0xF4) second_high = 0x8F;  // nothing above U+10FFFF
   } else {
     return {0, Utf8Fault{pos, 1}};
   }

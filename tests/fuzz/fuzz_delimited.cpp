@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t last_position = 0;
     while (reader.next_record(fields)) {
       ++records;
-      if (fields.empty() || reader.position() <= last_position || reader.position() > view.size()) std::abort();
+      if (fields.empty() || reader.position() <= last_position || reader.position() > view.size())
+        std::abort();
       last_position = reader.position();
     }
     if (count_records(view, delimiter) != records) std::abort();

@@ -34,7 +34,8 @@ TEST(DescribeUnexpected, NamesEachKindOfValue) {
       {"[1,2]", "sequence"},
       {"{}", "map"},
   };
-  for (const Case& c : cases) EXPECT_EQ(describe_unexpected(json::parse(c.json_text)), c.expected) << c.json_text;
+  for (const Case& c : cases)
+    EXPECT_EQ(describe_unexpected(json::parse(c.json_text)), c.expected) << c.json_text;
 }
 
 TEST(Reasons, FillTheirTemplates) {
@@ -69,13 +70,16 @@ TEST(TakeArgument, WrapsEveryReasonWithKeyAndCommand) {
   };
   const Case cases[] = {
       {BytesPayload{"abc"},
-       "invalid args `path` for command `parse_file`: command parse_file expected a value for key path but the IPC "
+       "invalid args `path` for command `parse_file`: command parse_file expected a value for key path but "
+       "the IPC "
        "call used a bytes payload"},
       {json::parse(R"({"Path":"/a.csv"})"),
        "invalid args `path` for command `parse_file`: command parse_file missing required key path"},
       {json(5), "invalid args `path` for command `parse_file`: command parse_file missing required key path"},
-      {json("path"), "invalid args `path` for command `parse_file`: command parse_file missing required key path"},
-      {json::parse(R"({"path":null})"), "invalid args `path` for command `parse_file`: invalid type: null, expected a string"},
+      {json("path"),
+       "invalid args `path` for command `parse_file`: command parse_file missing required key path"},
+      {json::parse(R"({"path":null})"),
+       "invalid args `path` for command `parse_file`: invalid type: null, expected a string"},
       {json::parse(R"({"path":5})"),
        "invalid args `path` for command `parse_file`: invalid type: integer `5`, expected a string"},
       {json::parse(R"({"path":["a"]})"),

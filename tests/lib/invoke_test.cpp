@@ -1,11 +1,11 @@
 #include "lib/invoke.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <unistd.h>
 
 namespace vexmar::lib {
 namespace {
@@ -53,10 +53,11 @@ TEST_F(InvokeTest, ParseFileAnswersTheFileMetaAsCompactJson) {
   ASSERT_TRUE(outcome.handled);
   EXPECT_EQ(outcome.answers, 1);
   EXPECT_TRUE(outcome.answer.ok);
-  EXPECT_EQ(outcome.answer.json, "{\"path\":\"" + path +
-                                     "\",\"filename\":\"people.csv\",\"format\":\"csv\",\"sheets\":[\"Sheet1\"],"
-                                     "\"rowCount\":2,\"columns\":[\"name\",\"note\"],\"previewRows\":[[\"O\\\"Neil\","
-                                     "\"a\\tb\"],[\"Zo\xC3\xAB\",\"x\"]]}");
+  EXPECT_EQ(outcome.answer.json,
+            "{\"path\":\"" + path +
+                "\",\"filename\":\"people.csv\",\"format\":\"csv\",\"sheets\":[\"Sheet1\"],"
+                "\"rowCount\":2,\"columns\":[\"name\",\"note\"],\"previewRows\":[[\"O\\\"Neil\","
+                "\"a\\tb\"],[\"Zo\xC3\xAB\",\"x\"]]}");
 }
 
 TEST_F(InvokeTest, FailuresAnswerOneJsonString) {
@@ -69,7 +70,8 @@ TEST_F(InvokeTest, FailuresAnswerOneJsonString) {
   const Case cases[] = {
       {"parse_file", json{{"path", (dir_ / "missing.csv").string()}},
        R"j("Could not read file: No such file or directory (os error 2)")j"},
-      {"parse_file", json{{"path", latin1}}, R"("UTF-8 decode error: incomplete utf-8 byte sequence from index 3")"},
+      {"parse_file", json{{"path", latin1}},
+       R"("UTF-8 decode error: incomplete utf-8 byte sequence from index 3")"},
       {"parse_file", json{{"path", "/data/book.json"}}, R"("Unsupported file format: .json")"},
       {"parse_file", json{{"Path", "/a.csv"}},
        R"("invalid args `path` for command `parse_file`: command parse_file missing required key path")"},

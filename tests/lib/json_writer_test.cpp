@@ -63,8 +63,9 @@ TEST(SerializeFileMeta, WritesTheMembersInTheirOrder) {
             "\"sheets\":[\"Sheet1\"],\"rowCount\":7,\"columns\":[\"a\\tb\",\"\xC3\xA9t\xC3\xA9\"],"
             "\"previewRows\":[[\"1\",\"2\"],[],[\"\\\\\"]]}");
 
-  EXPECT_EQ(serialize_file_meta(parse::FileMeta{}),
-            R"({"path":"","filename":"","format":"","sheets":[],"rowCount":0,"columns":[],"previewRows":[]})");
+  EXPECT_EQ(
+      serialize_file_meta(parse::FileMeta{}),
+      R"({"path":"","filename":"","format":"","sheets":[],"rowCount":0,"columns":[],"previewRows":[]})");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "lib/reveal_in_explorer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -8,7 +9,6 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
-#include <unistd.h>
 
 #include "lib/invoke.h"
 
@@ -61,8 +61,9 @@ class FakeOpenerTest : public ::testing::Test {
     std::filesystem::create_directories(dir_ / "bin");
     record_ = dir_ / "opened.txt";
     std::string script = (dir_ / "bin" / "xdg-open").string();
-    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << record_.string()
-                          << ".tmp\"\nmv \"" << record_.string() << ".tmp\" \"" << record_.string() << "\"\n";
+    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \""
+                          << record_.string() << ".tmp\"\nmv \"" << record_.string() << ".tmp\" \""
+                          << record_.string() << "\"\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", ((dir_ / "bin").string() + ":" + old_path_).c_str(), 1);

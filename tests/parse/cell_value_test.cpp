@@ -81,11 +81,20 @@ TEST(RangeToRows, GivesRowsOfTheRangeWidth) {
   CellRange range;
   range.width = 4;
   range.height = 3;
-  range.cells = {CellValue::text(arena.store("id")), CellValue(), CellValue(), CellValue::text(arena.store("name")),
-                 CellValue(), CellValue(), CellValue(), CellValue(),
-                 CellValue::integer(7), CellValue::floating(1.5), CellValue::boolean(true),
+  range.cells = {CellValue::text(arena.store("id")),
+                 CellValue(),
+                 CellValue(),
+                 CellValue::text(arena.store("name")),
+                 CellValue(),
+                 CellValue(),
+                 CellValue(),
+                 CellValue(),
+                 CellValue::integer(7),
+                 CellValue::floating(1.5),
+                 CellValue::boolean(true),
                  CellValue::error(CellErrorKind::Ref)};
-  std::vector<TextRow> expected = {{"id", "", "", "name"}, {"", "", "", ""}, {"7", "1.5", "true", "#ERR:Ref"}};
+  std::vector<TextRow> expected = {
+      {"id", "", "", "name"}, {"", "", "", ""}, {"7", "1.5", "true", "#ERR:Ref"}};
   EXPECT_EQ(range_to_rows(range), expected);
   EXPECT_TRUE(range_to_rows(CellRange{}).empty());
 }
@@ -94,7 +103,8 @@ TEST(StringArena, KeepsEveryStoredTextInPlace) {
   StringArena arena;
   std::vector<std::pair<std::string_view, std::string>> stored;
   for (int idx = 0; idx < 5000; ++idx) {
-    std::string text = std::to_string(idx) + std::string(static_cast<size_t>(idx % 7 == 0 ? 20000 : idx % 50), 'z');
+    std::string text =
+        std::to_string(idx) + std::string(static_cast<size_t>(idx % 7 == 0 ? 20000 : idx % 50), 'z');
     stored.emplace_back(arena.store(text), text);
   }
   for (const auto& [view, text] : stored) ASSERT_EQ(view, text);

@@ -31,7 +31,10 @@ TEST(DelimitedReader, FollowsTheQuoteAndLineRules) {
       {"line of delimiters", ",,\n", ',', {{"", "", ""}}},
       {"trailing delimiter adds empty field", "a,\nb,", ',', {{"a", ""}, {"b", ""}}},
       {"spaces are a field", "  \n", ',', {{"  "}}},
-      {"ragged records", "a,b,c\n1,2\n1,2,3,4,5\n", ',', {{"a", "b", "c"}, {"1", "2"}, {"1", "2", "3", "4", "5"}}},
+      {"ragged records",
+       "a,b,c\n1,2\n1,2,3,4,5\n",
+       ',',
+       {{"a", "b", "c"}, {"1", "2"}, {"1", "2", "3", "4", "5"}}},
       // quotes
       {"quoted delimiter and line break", "\"a,b\",\"c\r\nd\"\ne", ',', {{"a,b", "c\r\nd"}, {"e"}}},
       {"doubled quote reads as one", "\"say \"\"hi\"\"\",x", ',', {{"say \"hi\"", "x"}}},
@@ -98,9 +101,16 @@ TEST(CountRecords, AgreesWithTheReaderOnRandomTexts) {
 // quotes, blank lines, CR LF) with an occasional quirk, so whole 64-byte blocks take the
 // fast path and the blocks around a quirk take the state machine.
 std::string random_records(std::mt19937& rng, size_t records, char delimiter) {
-  static const char* const kFields[] = {"abc", "", "12.5", "Zo\xC3\xAB", "some longer text with spaces",
-                                        "\"quoted, with delimiter\"", "\"two\nlines\"", "\"say \"\"hi\"\"\"",
-                                        "\"\"", "\"crlf\r\ninside\""};
+  static const char* const kFields[] = {"abc",
+                                        "",
+                                        "12.5",
+                                        "Zo\xC3\xAB",
+                                        "some longer text with spaces",
+                                        "\"quoted, with delimiter\"",
+                                        "\"two\nlines\"",
+                                        "\"say \"\"hi\"\"\"",
+                                        "\"\"",
+                                        "\"crlf\r\ninside\""};
   static const char* const kQuirks[] = {"a\"b", "\"x\"tail", "\"open", " \"spaced\"", "\"a\"\"\"b"};
   const char* const kEnds[] = {"\n", "\r\n", "\r", "\n\n", "\r\n\r\n"};
   std::string text;

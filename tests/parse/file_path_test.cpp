@@ -26,7 +26,8 @@ TEST(FilePath, NameAndExtensionOfTheFinalComponent) {
       {"/data/..", "", "", ""},
       {"/", "", "", ""},
       {"", "", "", ""},
-      {"/data/r\xC3\xA9sum\xC3\xA9.\xC3\x89TAT", "r\xC3\xA9sum\xC3\xA9.\xC3\x89TAT", "\xC3\x89TAT", "\xC3\xA9tat"},
+      {"/data/r\xC3\xA9sum\xC3\xA9.\xC3\x89TAT", "r\xC3\xA9sum\xC3\xA9.\xC3\x89TAT", "\xC3\x89TAT",
+       "\xC3\xA9tat"},
       {"/data/bad\xFF.csv", "", "csv", "csv"},
       {"/data/name.\xFF", "", "", ""},
   };

@@ -1,7 +1,6 @@
 #include "parse/file_read.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -1,10 +1,10 @@
 #include "parse/probe.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace vexmar::parse {
 namespace {
@@ -44,15 +44,37 @@ TEST_F(ProbeTest, DelimitedFilesAnswerColumnsCountAndPreview) {
       {"empty.csv", "", "csv", {}, 0, {}},
       {"header_only.csv", "a,b,c\n", "csv", {"a", "b", "c"}, 0, {}},
       {"blank_lines.csv", "a,b\n\n1,2\r\n\r\n   \n", "csv", {"a", "b"}, 2, {{"1", "2"}, {"   "}}},
-      {"ragged.csv", "a,b,c\n1,2\n1,2,3,4,5\n", "csv", {"a", "b", "c"}, 2, {{"1", "2"}, {"1", "2", "3", "4", "5"}}},
-      {"quoted_line_break.csv", "id,note\n1,\"two\nlines\"\n2,x\n", "csv", {"id", "note"}, 2,
+      {"ragged.csv",
+       "a,b,c\n1,2\n1,2,3,4,5\n",
+       "csv",
+       {"a", "b", "c"},
+       2,
+       {{"1", "2"}, {"1", "2", "3", "4", "5"}}},
+      {"quoted_line_break.csv",
+       "id,note\n1,\"two\nlines\"\n2,x\n",
+       "csv",
+       {"id", "note"},
+       2,
        {{"1", "two\nlines"}, {"2", "x"}}},
       {"eight_records.csv", "h\n1\n2\n3\n4\n5\n6\n7\n", "csv", {"h"}, 7, {{"1"}, {"2"}, {"3"}, {"4"}, {"5"}}},
       {"semicolons.txt", "a;b\n1;2,5\n", "txt", {"a", "b"}, 1, {{"1", "2,5"}}},
       {"Report.CSV", "x,y\n", "csv", {"x", "y"}, 0, {}},
       {"tabs_always.tsv", "a,b\tc\n1,2\t3\n", "tsv", {"a,b", "c"}, 1, {{"1,2", "3"}}},
-      {"utf16le_bom.csv", std::string("\xFF\xFE" "a\0;\0b\0\n\0001\0;\0002\0", 16), "csv", {"a", "b"}, 1, {{"1", "2"}}},
-      {"utf8_bom.csv", "\xEF\xBB\xBF" "id,name\n1,\xC3\xA9\n", "csv", {"id", "name"}, 1, {{"1", "\xC3\xA9"}}},
+      {"utf16le_bom.csv",
+       std::string("\xFF\xFE"
+                   "a\0;\0b\0\n\0001\0;\0002\0",
+                   16),
+       "csv",
+       {"a", "b"},
+       1,
+       {{"1", "2"}}},
+      {"utf8_bom.csv",
+       "\xEF\xBB\xBF"
+       "id,name\n1,\xC3\xA9\n",
+       "csv",
+       {"id", "name"},
+       1,
+       {{"1", "\xC3\xA9"}}},
   };
   for (const ProbeCase& c : cases) {
     std::string path = write(c.file, c.content);
@@ -90,7 +112,8 @@ TEST_F(ProbeTest, FailuresAnswerTheirExactText) {
       {write("\xC3\x89T\xC3\x89.D\xC3\x89J\xC3\x80", "x"), "Unsupported file format: .d\xC3\xA9j\xC3\xA0"},
       {(dir_ / "missing.csv").string(), "Could not read file: No such file or directory (os error 2)"},
       {(dir_ / "missing.tsv").string(), "Could not read file: No such file or directory (os error 2)"},
-      {write("latin1.csv", "caf\xE9,x\n"), "UTF-8 decode error: invalid utf-8 sequence of 1 bytes from index 3"},
+      {write("latin1.csv", "caf\xE9,x\n"),
+       "UTF-8 decode error: invalid utf-8 sequence of 1 bytes from index 3"},
       {write("lone_surrogate.txt", std::string("\xFF\xFE\x00\xD8\x41\x00", 6)),
        "UTF-16 LE decode error: invalid utf-16: lone surrogate found"},
       {write("lone_surrogate.tsv", std::string("\xFE\xFF\xDC\x00", 4)),

@@ -1,11 +1,11 @@
 #include "parse/text_decode.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "base/os_error.h"
 
@@ -37,10 +37,12 @@ TEST(DecodeText, DecodesByMarkOrFailsWithExactText) {
       {"utf16be text", bytes({0xFE, 0xFF, 0x00, 0x41, 0x00, 0x3B, 0x00, 0x42}), true, "A;B"},
       {"utf16le beyond ascii", bytes({0xFF, 0xFE, 0xE9, 0x00, 0xAC, 0x20, 0x3D, 0xD8, 0x00, 0xDE}), true,
        "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
-      {"utf16be surrogate pair", bytes({0xFE, 0xFF, 0xD8, 0x3D, 0xDE, 0x00, 0x00, 0x0A}), true, "\xF0\x9F\x98\x80\n"},
+      {"utf16be surrogate pair", bytes({0xFE, 0xFF, 0xD8, 0x3D, 0xDE, 0x00, 0x00, 0x0A}), true,
+       "\xF0\x9F\x98\x80\n"},
       {"utf8 mark alone", bytes({0xEF, 0xBB, 0xBF}), true, ""},
       {"utf8 mark dropped", bytes({0xEF, 0xBB, 0xBF, 0x61, 0x2C, 0x62}), true, "a,b"},
-      {"utf8 multibyte", "caf\xC3\xA9,\xE2\x82\xAC,\xF0\x9F\x98\x80", true, "caf\xC3\xA9,\xE2\x82\xAC,\xF0\x9F\x98\x80"},
+      {"utf8 multibyte", "caf\xC3\xA9,\xE2\x82\xAC,\xF0\x9F\x98\x80", true,
+       "caf\xC3\xA9,\xE2\x82\xAC,\xF0\x9F\x98\x80"},
       {"long ascii then utf8", std::string(100, 'x') + "\xC3\xA9" + std::string(40, 'y'), true,
        std::string(100, 'x') + "\xC3\xA9" + std::string(40, 'y')},
       // invalid
@@ -58,10 +60,12 @@ TEST(DecodeText, DecodesByMarkOrFailsWithExactText) {
        "UTF-8 decode error: incomplete utf-8 byte sequence from index 3"},
       {"stray continuation byte", bytes({0x61, 0x80}), false,
        "UTF-8 decode error: invalid utf-8 sequence of 1 bytes from index 1"},
-      {"overlong two bytes", bytes({0xC0, 0x80}), false, "UTF-8 decode error: invalid utf-8 sequence of 1 bytes from index 0"},
+      {"overlong two bytes", bytes({0xC0, 0x80}), false,
+       "UTF-8 decode error: invalid utf-8 sequence of 1 bytes from index 0"},
       {"surrogate in utf8", bytes({0xED, 0xA0, 0x80}), false,
        "UTF-8 decode error: invalid utf-8 sequence of 1 bytes from index 0"},
-      {"bad third byte", bytes({0xE2, 0x82, 0x41}), false, "UTF-8 decode error: invalid utf-8 sequence of 2 bytes from index 0"},
+      {"bad third byte", bytes({0xE2, 0x82, 0x41}), false,
+       "UTF-8 decode error: invalid utf-8 sequence of 2 bytes from index 0"},
       {"bad fourth byte", bytes({0xF0, 0x9F, 0x98, 0x41}), false,
        "UTF-8 decode error: invalid utf-8 sequence of 3 bytes from index 0"},
       {"four bytes cut off", bytes({0x41, 0xF0, 0x9F, 0x98}), false,
@@ -144,7 +148,8 @@ TEST_F(TextFileTest, DetectDelimiterUsesTheFirstLineOfTheDecodedFile) {
       {"quoted_comma.csv", "\"a,b\";c\n", Delimiter::Comma},
       {"crlf_first_line.csv", "a;b\r\nc,d,e,f\r\ng,h,i\r\n", Delimiter::Semicolon},
       {"cr_only_lines.csv", "a;b\rc,d,e\rf,g\r", Delimiter::Comma},
-      {"utf16be_semicolons.csv", bytes({0xFE, 0xFF, 0, 'a', 0, ';', 0, 'b', 0, '\n', 0, ',', 0, ','}), Delimiter::Semicolon},
+      {"utf16be_semicolons.csv", bytes({0xFE, 0xFF, 0, 'a', 0, ';', 0, 'b', 0, '\n', 0, ',', 0, ','}),
+       Delimiter::Semicolon},
       {"invalid_utf8_commas.csv", "a,b,c\xFF\n", Delimiter::Tab},
   };
   for (const Case& c : cases) {

@@ -15,8 +15,11 @@ std::optional<Utf8Fault> reference_fault(std::string_view text) {
   size_t pos = 0;
   while (pos < text.size()) {
     unsigned char lead = s[pos];
-    size_t width = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                   : lead >= 0xF0 && lead <= 0xF4                 ? 4 : 0;
+    size_t width = lead < 0x80                    ? 1
+                   : lead >= 0xC2 && lead <= 0xDF ? 2
+                   : lead >= 0xE0 && lead <= 0xEF ? 3
+                   : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                  : 0;
     if (width == 0) return Utf8Fault{pos, 1};
     for (size_t k = 1; k < width; ++k) {
       if (pos + k >= text.size()) return Utf8Fault{pos, 0};
@@ -35,11 +38,11 @@ std::optional<Utf8Fault> reference_fault(std::string_view text) {
 
 std::string random_text(std::mt19937& rng, size_t pieces) {
   static const char* const kPieces[] = {
-      "a", "plain ascii text, ", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xED\x9F\xBF", "\xEF\xBF\xBF",
-      "\xF4\x8F\xBF\xBF", "\xE0\xA0\x80",
+      "a", "plain ascii text, ", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xED\x9F\xBF",
+      "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF", "\xE0\xA0\x80",
       // faults
-      "\x80", "\xC0\xAF", "\xC3", "\xE2\x82", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF5\x80", "\xFF", "\xE0\x9F\x80",
-      "\xF0\x8F\xBF\xBF", "\xF0\x9F\x98"};
+      "\x80", "\xC0\xAF", "\xC3", "\xE2\x82", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF5\x80", "\xFF",
+      "\xE0\x9F\x80", "\xF0\x8F\xBF\xBF", "\xF0\x9F\x98"};
   std::string text;
   bool with_faults = rng() % 4 == 0;
   size_t choices = with_faults ? std::size(kPieces) : 9;
