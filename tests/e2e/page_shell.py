@@ -23,7 +23,8 @@ def button(driver, name: str):
 
 
 def listed_files(driver) -> list[str]:
-    return [el.text for el in driver.find_elements(By.CSS_SELECTOR, "ul.file-list .file-name")]
+    return driver.execute_script(
+        "return Array.from(document.querySelectorAll('ul.file-list .file-name'), (el) => el.innerText);")
 
 
 def add_files(driver, paths) -> None:
@@ -39,7 +40,8 @@ def matched_chip(driver, column: str):
 
 
 def matched_order(driver) -> list[str]:
-    return [chip.text for chip in driver.find_elements(By.CSS_SELECTOR, "button.vertical-chip")]
+    return driver.execute_script(
+        "return Array.from(document.querySelectorAll('button.vertical-chip'), (chip) => chip.innerText);")
 
 
 def drag_chip(driver, column: str, onto: str) -> None:

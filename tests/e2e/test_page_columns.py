@@ -59,10 +59,10 @@ def test_exclusions_and_the_unmatched_selection(app, driver):
     chip_in_section(driver, 1, "phone").click()
     wait_for(lambda: chips(driver, 1)[1]["look"] == "is-selected", 5, message="phone to be selected")
     assert chips(driver, 1)[1] == {"text": "✓ phone", "title": "Click to exclude", "look": "is-selected"}
-    hint = driver.find_element("css selector", ".column-hint").text
+    hint = driver.find_element("css selector", ".column-hint").get_attribute("innerText")
     assert hint == "1 of 2 unmatched columns will be included"
     section_button(driver, 1, "All").click()
-    wait_for(lambda: driver.find_element("css selector", ".column-hint").text == "2 of 2 unmatched columns will be included", 5)
+    wait_for(lambda: driver.find_element("css selector", ".column-hint").get_attribute("innerText") == "2 of 2 unmatched columns will be included", 5)
     section_button(driver, 1, "None").click()
     wait_for(lambda: not driver.find_elements("css selector", ".column-hint"), 5, message="the hint to go")
 
@@ -72,7 +72,7 @@ def test_exclusions_and_the_unmatched_selection(app, driver):
     wait_for(lambda: len(section_headers(driver)) == 1, 5, message="the unmatched section to go")
     set_option(driver, "Keep unmatched columns", True)
     wait_for(lambda: driver.find_elements("css selector", ".column-hint"), 5, message="the selection to return")
-    assert driver.find_element("css selector", ".column-hint").text == "1 of 2 unmatched columns will be included"
+    assert driver.find_element("css selector", ".column-hint").get_attribute("innerText") == "1 of 2 unmatched columns will be included"
     page_screenshot(driver, "page_columns_vertical")
 
 

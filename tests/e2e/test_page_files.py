@@ -6,7 +6,7 @@ import time
 
 from selenium.webdriver.common.by import By
 
-from harness import REPO, drop_files, wait_for
+from harness import OPEN_DIALOG_TITLE, REPO, answer_file_dialog, cancel_file_dialog, drop_files, wait_for
 from merge_files import write_csv
 from page_shell import add_files, button, drag_row, file_rows, listed_files, page_screenshot, row_element, row_names
 
@@ -156,3 +156,24 @@ def test_workbooks_show_what_the_back_end_reads_from_them(app, driver):
     assert [(r["name"], r["badge"], r["detail"], r["failed"]) for r in rows] == [
         expected(path, answer) for path, answer in zip(paths, answers)
     ]
+
+
+def test_browsing_through_the_open_dialog(app, driver):
+    folder = app.home.files
+    chosen = write_csv(folder / "chosen.csv", [["k", "v"], ["1", "2"]])
+
+    driver.find_element(By.CSS_SELECTOR, ".drop-zone").click()
+    cancel_file_dialog(OPEN_DIALOG_TITLE)
+    time.sleep(0.5)
+    assert listed_files(driver) == []
+
+    driver.find_element(By.CSS_SELECTOR, ".drop-zone").click()
+    answer_file_dialog(chosen, OPEN_DIALOG_TITLE)
+    wait_for(lambda: listed_files(driver) == ["chosen.csv"], 20, message="the chosen file")
+    assert file_rows(driver)[0]["detail"] == "1 rows · 2 cols"
+
+    # The compact form browses too.
+    other = write_csv(folder / "other.tsv", [["a\tb"], ["1\t2"]])
+    button(driver, "Add more files").click()
+    answer_file_dialog(other, OPEN_DIALOG_TITLE)
+    wait_for(lambda: listed_files(driver) == ["chosen.csv", "other.tsv"], 20, message="the second file")
