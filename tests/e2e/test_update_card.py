@@ -4,11 +4,15 @@ The test build (build-e2e-update/) is configured with update endpoints on a loop
 server, that server's certificate authority and a signing key made for these tests; the session
 fixture keeps the authority, the key and the port between runs, so a rebuild only relinks. Each
 test runs a copy of that program from a temporary folder, which is what an install replaces.
+Runs that overlap (two pytest sessions) take turns through a lock file: the build folder and
+the port are shared.
 """
 
 from __future__ import annotations
 
 import base64
+import contextlib
+import fcntl
 import importlib.util
 import json
 import os
@@ -41,6 +45,15 @@ class UpdateBuild:
     port: int
     certs: Path
     secret_key: Path
+
+
+@contextlib.contextmanager
+def _exclusive():
+    """Holds the update fixture's lock: one build, and one server on the port, at a time."""
+    STATE_DIR.mkdir(parents=True, exist_ok=True)
+    with open(STATE_DIR / "lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        yield
 
 
 def _port_is_free(port: int) -> bool:
@@ -78,8 +91,7 @@ def _stable_port() -> int:
     return port
 
 
-@pytest.fixture(scope="session")
-def update_build() -> UpdateBuild:
+def _build_for_tests() -> UpdateBuild:
     STATE_DIR.mkdir(parents=True, exist_ok=True)
     certs = STATE_DIR / "certs"
     if (certs / "ca.pem").exists() and time.time() - (certs / "ca.pem").stat().st_mtime > 20 * 86400:
@@ -107,6 +119,18 @@ def update_build() -> UpdateBuild:
     if not built:
         pytest.fail(f"the update test build failed; see {log}")
     return UpdateBuild(BUILD_DIR / "vexmar", port, certs, keys / "key.sec")
+
+
+@pytest.fixture(scope="session")
+def update_build() -> UpdateBuild:
+    with _exclusive():
+        return _build_for_tests()
+
+
+@pytest.fixture
+def update_lock(update_build):
+    with _exclusive():
+        yield
 
 
 class UpdateServer:
@@ -161,14 +185,14 @@ class UpdateServer:
 
 
 @pytest.fixture
-def update_server(update_build, tmp_path):
+def update_server(update_build, update_lock, tmp_path):
     server = UpdateServer(update_build, tmp_path / "served")
     yield server
     server.close()
 
 
 @pytest.fixture
-def installed_program(update_build, tmp_path, monkeypatch) -> Path:
+def installed_program(update_build, update_lock, tmp_path, monkeypatch) -> Path:
     """A copy of the test build in a folder of its own: the program an install replaces."""
     folder = tmp_path / "installed"
     folder.mkdir()
