@@ -21,10 +21,11 @@ std::map<std::string, const CellValue*> cells_by_label(const CellRange& range) {
   return cells;
 }
 
-class XlsxCellKinds : public ::testing::Test {
+// The same cases as xlsxwriter writes them and after a round trip through LibreOffice.
+class XlsxCellKinds : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    auto workbook = open_xlsx(workbook_fixture("cell_kinds.xlsx"));
+    auto workbook = open_xlsx(workbook_fixture(GetParam()));
     ASSERT_TRUE(workbook) << workbook.error();
     auto range = (*workbook)->read_sheet("Kinds");
     ASSERT_TRUE(range) << range.error();
@@ -35,7 +36,7 @@ class XlsxCellKinds : public ::testing::Test {
   std::map<std::string, const CellValue*> cells_;
 };
 
-TEST_F(XlsxCellKinds, EveryKindReadsAsItsText) {
+TEST_P(XlsxCellKinds, EveryKindReadsAsItsText) {
   struct Case {
     const char* label;
     CellValue::Kind kind;
@@ -74,6 +75,8 @@ TEST_F(XlsxCellKinds, EveryKindReadsAsItsText) {
   EXPECT_EQ(range_.width, 2u);
   EXPECT_EQ(range_.height, 1u + std::size(cases));
 }
+
+INSTANTIATE_TEST_SUITE_P(Writers, XlsxCellKinds, ::testing::Values("cell_kinds.xlsx", "libreoffice_cell_kinds.xlsx"));
 
 TEST(XlsxReader, ValuesStartingAtC5KeepEmptyRowsInsideTheRange) {
   auto rows = read_sheet_rows(workbook_fixture("values_start_at_c5.xlsx"), "Data");
