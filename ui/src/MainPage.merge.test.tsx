@@ -294,6 +294,18 @@ describe("Apply view", () => {
     expect(await screen.findByText("File saved")).toBeInTheDocument();
   });
 
+  it("a delete the store cannot keep is reported in the Merge view's banner; the card still goes", async () => {
+    const user = userEvent.setup();
+    await openApply([sideBySide, ordered], {});
+    fake.storeFails = true;
+    const join = screen.getByRole("article", { name: "Join" });
+    await user.click(within(join).getByRole("button", { expanded: false }));
+    await user.click(within(join).getByRole("button", { name: "Delete" }));
+    await waitFor(() => expect(screen.queryByRole("article", { name: "Join" })).not.toBeInTheDocument());
+    await user.click(screen.getByRole("tab", { name: "Merge" }));
+    expect(screen.getByRole("alert")).toHaveTextContent("Command plugin:store|load not allowed by ACL");
+  });
+
   it("Delete removes the setting at once and stores the list", async () => {
     const user = userEvent.setup();
     await openApply([sideBySide, ordered], {});
