@@ -14,20 +14,16 @@
 
 namespace vexmar::fuzz {
 
-// The input file of this process, removed when the fuzzer exits.
-struct ScratchFile {
-  std::string path;
-  ~ScratchFile() { unlink(path.c_str()); }
-};
-
 inline int fuzz_workbook(const uint8_t* data, size_t size, const char* extension) {
-  static const ScratchFile scratch{"/tmp/vexmar-fuzz-" + std::to_string(getpid()) + "." + extension};
-  const std::string& path = scratch.path;
+  const std::string path = "/tmp/vexmar-fuzz-" + std::to_string(getpid()) + "." + extension;
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return 0;
   std::fwrite(data, 1, size, file);
   std::fclose(file);
   auto workbook = parse::open_workbook(path);
+  // The readers keep what they need open; removing the file at once leaves nothing behind
+  // when the fuzzer's worker processes are killed.
+  unlink(path.c_str());
   if (workbook) {
     for (const std::string& name : (*workbook)->sheet_names()) {
       auto range = (*workbook)->read_sheet(name);
