@@ -182,6 +182,11 @@ describe("file intake", () => {
     await drop(["/in/a.csv", "/in/b.csv"]);
     await waitFor(() => expect(rowNames()).toEqual(["a.csv", "b.csv"]));
     expect(container.querySelector("#app-content")).not.toHaveClass("is-dragging-over");
+    // The compact zone answers a drag the same way.
+    await act(async () => fake.emit({ type: "enter", paths: [], position: { x: 1, y: 1 } }));
+    expect(screen.getByRole("button", { name: "Release to add files" })).toBeInTheDocument();
+    await act(async () => fake.emit({ type: "drop", paths: [], position: { x: 1, y: 1 } }));
+    expect(screen.getByRole("button", { name: "Add more files" })).toBeInTheDocument();
   });
 
   it("the subscription is renewed with the list, never doubled, and ended with the page", async () => {
