@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
   }
   const char* env = std::getenv("VEXMAR_BENCH_DIR");
   std::string dir = env ? env : "/tmp/vexbench";
-  for (const char* name : {"xlsx_1k.xlsx", "xlsx_10k.xlsx", "xlsx_200k.xlsx"}) register_file(dir, name, "xlsx");
+  for (const char* name : {"xlsx_1k.xlsx", "xlsx_10k.xlsx", "xlsx_200k.xlsx"})
+    register_file(dir, name, "xlsx");
   register_file(dir, "ods_100k.ods", "ods");
   register_file(dir, "xls_60k.xls", "xls");
   benchmark::Initialize(&argc, argv);

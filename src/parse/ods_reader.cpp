@@ -141,11 +141,16 @@ class ContentHandler : public XmlHandler {
     cell_repeat_ = parse_count(attributes.find(kTableNs, "number-columns-repeated"));
     kind_ = value_kind(attributes.find(kOfficeNs, "value-type"));
     std::optional<std::string_view> value;
-    if (kind_ == ValueKind::Number) value = attributes.find(kOfficeNs, "value");
-    else if (kind_ == ValueKind::Date) value = attributes.find(kOfficeNs, "date-value");
-    else if (kind_ == ValueKind::Time) value = attributes.find(kOfficeNs, "time-value");
-    else if (kind_ == ValueKind::Boolean) value = attributes.find(kOfficeNs, "boolean-value");
-    else if (kind_ == ValueKind::String) value = attributes.find(kOfficeNs, "string-value");
+    if (kind_ == ValueKind::Number)
+      value = attributes.find(kOfficeNs, "value");
+    else if (kind_ == ValueKind::Date)
+      value = attributes.find(kOfficeNs, "date-value");
+    else if (kind_ == ValueKind::Time)
+      value = attributes.find(kOfficeNs, "time-value");
+    else if (kind_ == ValueKind::Boolean)
+      value = attributes.find(kOfficeNs, "boolean-value");
+    else if (kind_ == ValueKind::String)
+      value = attributes.find(kOfficeNs, "string-value");
     has_attribute_value_ = value.has_value();
     attribute_value_ = value.value_or("");
     text_.clear();
@@ -159,7 +164,8 @@ class ContentHandler : public XmlHandler {
     CellValue value = covered_ ? CellValue() : cell_value();
     if (!value.is_empty()) {
       if (column_ + cell_repeat_ > kMaxSheetColumns) {
-        abort("Cell beyond column " + std::to_string(kMaxSheetColumns) + " in sheet '" + sheets.back().name + "'");
+        abort("Cell beyond column " + std::to_string(kMaxSheetColumns) + " in sheet '" + sheets.back().name +
+              "'");
         return;
       }
       if (!reserve_cells(cell_repeat_)) return;
@@ -188,10 +194,12 @@ class ContentHandler : public XmlHandler {
         if (has_attribute_value_) return CellValue::iso_duration(builder_->store(attribute_value_));
         break;
       case ValueKind::Boolean:
-        if (has_attribute_value_) return CellValue::boolean(attribute_value_ == "true" || attribute_value_ == "1");
+        if (has_attribute_value_)
+          return CellValue::boolean(attribute_value_ == "true" || attribute_value_ == "1");
         break;
       case ValueKind::String:
-        if (paragraphs_ == 0 && has_attribute_value_) return CellValue::text(builder_->store(attribute_value_));
+        if (paragraphs_ == 0 && has_attribute_value_)
+          return CellValue::text(builder_->store(attribute_value_));
         return CellValue::text(builder_->store(text_));
       case ValueKind::None:
         break;
@@ -208,7 +216,8 @@ class ContentHandler : public XmlHandler {
       }
       if (row_repeat_ > 1 && !reserve_cells(row_cells_.size() * (row_repeat_ - 1))) return;
       for (uint64_t copy = 0; copy < row_repeat_; ++copy) {
-        for (const auto& [column, value] : row_cells_) builder_->add(static_cast<uint32_t>(row_ + copy), column, value);
+        for (const auto& [column, value] : row_cells_)
+          builder_->add(static_cast<uint32_t>(row_ + copy), column, value);
       }
     }
     row_ = std::min<uint64_t>(row_ + row_repeat_, uint64_t{1} << 40);
@@ -295,7 +304,8 @@ Result<std::unique_ptr<Workbook>> open_ods(const std::string& path) {
 
   ContentHandler handler;
   XmlStream stream(handler);
-  Status streamed = archive->stream(*content, [&stream](std::string_view chunk) { return stream.feed(chunk); });
+  Status streamed =
+      archive->stream(*content, [&stream](std::string_view chunk) { return stream.feed(chunk); });
   if (streamed) streamed = stream.finish();
   if (!streamed) return ods_error(streamed.error());
   return std::unique_ptr<Workbook>(std::make_unique<OdsWorkbook>(std::move(handler.sheets)));

@@ -19,7 +19,8 @@ class RelationshipsHandler : public XmlHandler {
     if (!id || !target) return;
     // External targets (links to other files or web addresses) are never followed.
     if (mode == "External") return;
-    out_.push_back({std::string(*id), std::string(type.value_or("")), resolve_part_target(source_part_, *target)});
+    out_.push_back(
+        {std::string(*id), std::string(type.value_or("")), resolve_part_target(source_part_, *target)});
   }
   void on_end(const XmlName&) override {}
   void on_text(std::string_view) override {}
@@ -81,7 +82,8 @@ std::string resolve_part_target(std::string_view source_part, std::string_view t
     target.remove_prefix(1);
   } else {
     size_t slash = source_part.rfind('/');
-    std::string_view folder = slash == std::string_view::npos ? std::string_view() : source_part.substr(0, slash);
+    std::string_view folder =
+        slash == std::string_view::npos ? std::string_view() : source_part.substr(0, slash);
     while (!folder.empty()) {
       size_t cut = folder.find('/');
       segments.push_back(folder.substr(0, cut));
@@ -106,7 +108,8 @@ std::string resolve_part_target(std::string_view source_part, std::string_view t
   return joined;
 }
 
-Result<std::vector<Relationship>> read_relationships(const ZipArchive& archive, std::string_view source_part) {
+Result<std::vector<Relationship>> read_relationships(const ZipArchive& archive,
+                                                     std::string_view source_part) {
   std::vector<Relationship> relationships;
   auto index = archive.find(relationships_part_of(source_part));
   if (!index) return relationships;

@@ -33,12 +33,14 @@ Result<FileMeta> probe_workbook(const std::string& path, const std::string& form
   CellRange shown;
   shown.width = range->width;
   shown.height = std::min(range->height, 1 + kPreviewRows);
-  shown.cells.assign(range->cells.begin(), range->cells.begin() + static_cast<ptrdiff_t>(shown.width * shown.height));
+  shown.cells.assign(range->cells.begin(),
+                     range->cells.begin() + static_cast<ptrdiff_t>(shown.width * shown.height));
   shown.text_owner = range->text_owner;
   std::vector<TextRow> rows = range_to_rows(shown);
   meta.columns = std::move(rows.front());
   meta.row_count = range->height - 1;
-  for (size_t row_idx = 1; row_idx < rows.size(); ++row_idx) meta.preview_rows.push_back(std::move(rows[row_idx]));
+  for (size_t row_idx = 1; row_idx < rows.size(); ++row_idx)
+    meta.preview_rows.push_back(std::move(rows[row_idx]));
   return meta;
 }
 

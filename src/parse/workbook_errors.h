@@ -8,6 +8,8 @@ namespace vexmar::parse {
 
 inline constexpr std::string_view kPasswordProtected = "Workbook is password protected";
 
-inline std::string worksheet_not_found(const std::string& name) { return "Worksheet '" + name + "' not found"; }
+inline std::string worksheet_not_found(const std::string& name) {
+  return "Worksheet '" + name + "' not found";
+}
 
 }  // namespace vexmar::parse

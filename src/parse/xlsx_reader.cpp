@@ -59,10 +59,10 @@ std::optional<std::pair<uint32_t, uint32_t>> parse_cell_reference(std::string_vi
 
 std::optional<CellErrorKind> parse_error_value(std::string_view text) {
   static constexpr std::pair<std::string_view, CellErrorKind> kErrors[] = {
-      {"#DIV/0!", CellErrorKind::Div0},        {"#N/A", CellErrorKind::NA},
-      {"#NAME?", CellErrorKind::Name},         {"#NULL!", CellErrorKind::Null},
-      {"#NUM!", CellErrorKind::Num},           {"#REF!", CellErrorKind::Ref},
-      {"#VALUE!", CellErrorKind::Value},       {"#GETTING_DATA", CellErrorKind::GettingData},
+      {"#DIV/0!", CellErrorKind::Div0},       {"#N/A", CellErrorKind::NA},
+      {"#NAME?", CellErrorKind::Name},        {"#NULL!", CellErrorKind::Null},
+      {"#NUM!", CellErrorKind::Num},          {"#REF!", CellErrorKind::Ref},
+      {"#VALUE!", CellErrorKind::Value},      {"#GETTING_DATA", CellErrorKind::GettingData},
       {"#DATA!", CellErrorKind::GettingData},
   };
   for (const auto& [name, kind] : kErrors) {
@@ -81,12 +81,16 @@ class StringItemText {
     phonetic_depth_ = 0;
   }
   void on_start(std::string_view local) {
-    if (local == "rPh") ++phonetic_depth_;
-    else if (local == "t" && phonetic_depth_ == 0) in_t_ = true;
+    if (local == "rPh")
+      ++phonetic_depth_;
+    else if (local == "t" && phonetic_depth_ == 0)
+      in_t_ = true;
   }
   void on_end(std::string_view local) {
-    if (local == "rPh" && phonetic_depth_ > 0) --phonetic_depth_;
-    else if (local == "t") in_t_ = false;
+    if (local == "rPh" && phonetic_depth_ > 0)
+      --phonetic_depth_;
+    else if (local == "t")
+      in_t_ = false;
   }
   void on_text(std::string_view text) {
     if (in_t_) text_.append(text);
@@ -153,8 +157,10 @@ class StylesHandler : public XmlHandler {
     }
   }
   void on_end(const XmlName& name) override {
-    if (name.local == "numFmts") in_num_fmts_ = false;
-    else if (name.local == "cellXfs") in_cell_xfs_ = false;
+    if (name.local == "numFmts")
+      in_num_fmts_ = false;
+    else if (name.local == "cellXfs")
+      in_cell_xfs_ = false;
   }
   void on_text(std::string_view) override {}
 
@@ -250,8 +256,10 @@ class SheetHandler : public XmlHandler {
   }
 
   void on_text(std::string_view text) override {
-    if (in_value_) value_.append(text);
-    else if (in_inline_) inline_.on_text(text);
+    if (in_value_)
+      value_.append(text);
+    else if (in_inline_)
+      inline_.on_text(text);
   }
 
  private:
@@ -276,7 +284,8 @@ class SheetHandler : public XmlHandler {
     if (type == "str") type_ = 'f';
     auto style = attributes.find("s");
     auto style_index = style ? parse_int(*style) : std::nullopt;
-    is_date_style_ = style_index && *style_index >= 0 && static_cast<size_t>(*style_index) < date_styles_.size() &&
+    is_date_style_ = style_index && *style_index >= 0 &&
+                     static_cast<size_t>(*style_index) < date_styles_.size() &&
                      date_styles_[static_cast<size_t>(*style_index)];
   }
 
@@ -384,7 +393,8 @@ class XlsxWorkbook : public Workbook {
     RangeBuilder cells(shared_);
     SheetHandler handler(cells, *shared_, date_styles_);
     XmlStream stream(handler);
-    Status streamed = archive_.stream(*index, [&stream](std::string_view chunk) { return stream.feed(chunk); });
+    Status streamed =
+        archive_.stream(*index, [&stream](std::string_view chunk) { return stream.feed(chunk); });
     if (streamed) streamed = stream.finish();
     if (!streamed) return xlsx_error(streamed.error());
     Result<CellRange> range = cells.finish();
@@ -400,7 +410,8 @@ class XlsxWorkbook : public Workbook {
     if (auto index = shared_strings_part_.empty() ? std::nullopt : archive_.find(shared_strings_part_)) {
       SharedStringsHandler handler(*table);
       XmlStream stream(handler);
-      Status streamed = archive_.stream(*index, [&stream](std::string_view chunk) { return stream.feed(chunk); });
+      Status streamed =
+          archive_.stream(*index, [&stream](std::string_view chunk) { return stream.feed(chunk); });
       if (streamed) streamed = stream.finish();
       if (!streamed) return streamed;
       table->bytes.shrink_to_fit();
@@ -478,8 +489,8 @@ Result<std::unique_ptr<Workbook>> open_xlsx(const std::string& path) {
   const Relationship* shared = find_relationship(*relationships, "sharedStrings");
   const Relationship* styles = find_relationship(*relationships, "styles");
   return std::unique_ptr<Workbook>(std::make_unique<XlsxWorkbook>(
-      std::move(*archive), std::move(names), std::move(parts), shared ? shared->target : "xl/sharedStrings.xml",
-      styles ? styles->target : "xl/styles.xml"));
+      std::move(*archive), std::move(names), std::move(parts),
+      shared ? shared->target : "xl/sharedStrings.xml", styles ? styles->target : "xl/styles.xml"));
 }
 
 }  // namespace vexmar::parse

@@ -152,7 +152,7 @@ struct XmlStream::Impl {
   Resolved resolved[kResolvedSlots];
   size_t resolved_count = 0;
   struct Open {
-    size_t name_end;        // end of this element's qualified name in open_names
+    size_t name_end;         // end of this element's qualified name in open_names
     size_t bindings_before;  // bindings to keep when it closes
   };
   std::string open_names;  // qualified names of the open elements, back to back
@@ -205,7 +205,8 @@ struct XmlStream::Impl {
       if (resolved[i].prefix == prefix) return resolved[i].uri;
     }
     auto found = search_bindings(prefix);
-    if (found && resolved_count < kResolvedSlots) resolved[resolved_count++] = {prefix_storage(prefix), *found};
+    if (found && resolved_count < kResolvedSlots)
+      resolved[resolved_count++] = {prefix_storage(prefix), *found};
     return found;
   }
 
@@ -260,18 +261,23 @@ struct XmlStream::Impl {
           return false;
         }
         std::string_view entity = raw.substr(i + 1, semicolon - i - 1);
-        if (entity == "lt") out += '<';
-        else if (entity == "gt") out += '>';
-        else if (entity == "amp") out += '&';
-        else if (entity == "quot") out += '"';
-        else if (entity == "apos") out += '\'';
+        if (entity == "lt")
+          out += '<';
+        else if (entity == "gt")
+          out += '>';
+        else if (entity == "amp")
+          out += '&';
+        else if (entity == "quot")
+          out += '"';
+        else if (entity == "apos")
+          out += '\'';
         else if (!entity.empty() && entity[0] == '#') {
           bool hex = entity.size() > 1 && entity[1] == 'x';
           std::string_view digits = entity.substr(hex ? 2 : 1);
           uint32_t code = 0;
           bool ok = !digits.empty();
           for (char d : digits) {
-            int value = d >= '0' && d <= '9' ? d - '0'
+            int value = d >= '0' && d <= '9'          ? d - '0'
                         : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
                         : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10
                                                       : -1;
@@ -342,8 +348,10 @@ struct XmlStream::Impl {
     }
     text_scratch.clear();
     for (size_t i = 0; i < raw.size(); ++i) {
-      if (raw[i] != '\r') text_scratch += raw[i];
-      else if (i + 1 >= raw.size() || raw[i + 1] != '\n') text_scratch += '\n';
+      if (raw[i] != '\r')
+        text_scratch += raw[i];
+      else if (i + 1 >= raw.size() || raw[i + 1] != '\n')
+        text_scratch += '\n';
     }
     handler->on_text(text_scratch);
     return !failed;
@@ -434,7 +442,8 @@ struct XmlStream::Impl {
       if (!is_default && raw.qname.substr(0, 6) != "xmlns:") continue;
       std::string uri;
       if (!decode(raw.raw_value, true, uri, at)) return false;
-      bindings.push_back({std::string(is_default ? std::string_view() : raw.qname.substr(6)), std::move(uri)});
+      bindings.push_back(
+          {std::string(is_default ? std::string_view() : raw.qname.substr(6)), std::move(uri)});
     }
     if (bindings.size() != bindings_before) bindings_changed();
     decoded_values.clear();
@@ -562,7 +571,9 @@ struct XmlStream::Impl {
       }
       return 0;
     };
-    auto find = [&](std::string_view what, size_t from) { return std::string_view(data, end).find(what, from); };
+    auto find = [&](std::string_view what, size_t from) {
+      return std::string_view(data, end).find(what, from);
+    };
     if (pos + 1 >= end) return incomplete();
     char kind = data[pos + 1];
     if (kind == '/') {
@@ -583,7 +594,8 @@ struct XmlStream::Impl {
           size_t n = std::min(have.size(), token.size());
           return have.substr(0, n) == token.substr(0, n);
         };
-        if (could_become("<!--") || could_become("<![CDATA[") || could_become("<!DOCTYPE")) return incomplete();
+        if (could_become("<!--") || could_become("<![CDATA[") || could_become("<!DOCTYPE"))
+          return incomplete();
       }
       std::string_view head(data + pos, std::min<size_t>(9, end - pos));
       if (head.substr(0, 4) == "<!--") {
@@ -609,7 +621,7 @@ struct XmlStream::Impl {
   }
 
   void consume(size_t count) {
-    for (const char* p = buffer.data(), *stop = p + count;;) {
+    for (const char *p = buffer.data(), *stop = p + count;;) {
       const void* nl = std::memchr(p, '\n', static_cast<size_t>(stop - p));
       if (nl == nullptr) break;
       p = static_cast<const char*>(nl) + 1;
@@ -625,7 +637,8 @@ struct XmlStream::Impl {
     buffer.append(chunk);
     if (at_start && (buffer.size() >= 3 || last)) {
       at_start = false;
-      if (buffer.size() >= 2 && ((buffer[0] == '\xFF' && buffer[1] == '\xFE') || (buffer[0] == '\xFE' && buffer[1] == '\xFF'))) {
+      if (buffer.size() >= 2 &&
+          ((buffer[0] == '\xFF' && buffer[1] == '\xFE') || (buffer[0] == '\xFE' && buffer[1] == '\xFF'))) {
         error("unsupported encoding 'UTF-16'", 0);
         return;
       }
@@ -646,8 +659,10 @@ struct XmlStream::Impl {
     }
     run(last);
     if (last && !failed) {
-      if (!seen_root) error("no element found", buffer.size());
-      else if (!open.empty()) error("no element found", buffer.size());
+      if (!seen_root)
+        error("no element found", buffer.size());
+      else if (!open.empty())
+        error("no element found", buffer.size());
     }
   }
 };

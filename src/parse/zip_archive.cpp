@@ -122,10 +122,13 @@ Result<std::string> ZipArchive::read(uint64_t index, uint64_t max_bytes) const {
       info.size <= max_bytes) {
     bytes.reserve(info.size);
   }
-  Status streamed = stream(index, [&bytes](std::string_view chunk) {
-    bytes.append(chunk);
-    return ok_status();
-  }, max_bytes);
+  Status streamed = stream(
+      index,
+      [&bytes](std::string_view chunk) {
+        bytes.append(chunk);
+        return ok_status();
+      },
+      max_bytes);
   if (!streamed) return streamed.failure();
   return bytes;
 }

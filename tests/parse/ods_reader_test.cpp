@@ -37,10 +37,14 @@ TEST(OdsReader, ValueTypesGiveTheirValueOrTheFilesOwnText) {
     const char* text;
   };
   const Case cases[] = {
-      {CellValue::Kind::IsoDateTime, "2023-07-16"}, {CellValue::Kind::IsoDateTime, "2023-07-16T12:00:00"},
-      {CellValue::Kind::IsoDuration, "PT06H00M00S"}, {CellValue::Kind::Boolean, "true"},
-      {CellValue::Kind::Boolean, "false"},           {CellValue::Kind::Float, "-3"},
-      {CellValue::Kind::Empty, ""},                  {CellValue::Kind::Text, "  "},
+      {CellValue::Kind::IsoDateTime, "2023-07-16"},
+      {CellValue::Kind::IsoDateTime, "2023-07-16T12:00:00"},
+      {CellValue::Kind::IsoDuration, "PT06H00M00S"},
+      {CellValue::Kind::Boolean, "true"},
+      {CellValue::Kind::Boolean, "false"},
+      {CellValue::Kind::Float, "-3"},
+      {CellValue::Kind::Empty, ""},
+      {CellValue::Kind::Text, "  "},
   };
   ASSERT_EQ(range->width, std::size(cases));
   for (size_t column_idx = 0; column_idx < std::size(cases); ++column_idx) {

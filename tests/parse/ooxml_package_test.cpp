@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "parse/ooxml_package.h"
+
+#include <gtest/gtest.h>
 
 namespace vexmar::parse {
 namespace {
@@ -29,12 +29,8 @@ TEST(OoxmlPackage, EscapedCharactersAreDecoded) {
     const char* text;
   };
   const Case cases[] = {
-      {"a_x000D_b", "a\rb"},
-      {"_x005F_x0041_", "_x0041_"},
-      {"_xD83D__xDE00_", "\xF0\x9F\x98\x80"},
-      {"_xD83D_", "\xEF\xBF\xBD"},
-      {"_x00e9_", "\xC3\xA9"},
-      {"_x12_ and _xZZZZ_", "_x12_ and _xZZZZ_"},
+      {"a_x000D_b", "a\rb"},       {"_x005F_x0041_", "_x0041_"}, {"_xD83D__xDE00_", "\xF0\x9F\x98\x80"},
+      {"_xD83D_", "\xEF\xBF\xBD"}, {"_x00e9_", "\xC3\xA9"},      {"_x12_ and _xZZZZ_", "_x12_ and _xZZZZ_"},
   };
   for (const Case& c : cases) EXPECT_EQ(decode_ooxml_escapes(c.raw), c.text) << c.raw;
 }

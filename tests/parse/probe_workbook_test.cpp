@@ -47,8 +47,10 @@ TEST(ProbeWorkbook, FailuresWrapTheReadersText) {
   const Case cases[] = {
       {"missing.xlsx", "Could not open file: Xlsx error: I/O error: No such file or directory (os error 2)"},
       {"text_as.xlsx",
-       "Could not open file: Xlsx error: Zip error: invalid Zip archive: Could not find central directory end"},
-      {"xlsx_as.xls", "Could not open file: Xls error: Cfb error: Invalid OLE signature (not an office document?)"},
+       "Could not open file: Xlsx error: Zip error: invalid Zip archive: Could not find central directory "
+       "end"},
+      {"xlsx_as.xls",
+       "Could not open file: Xls error: Cfb error: Invalid OLE signature (not an office document?)"},
       {"malformed_xml.xlsx",
        "Could not read sheet 'Sheet1': Xlsx error: Xml error: mismatched tag at line 1, column 157"},
   };

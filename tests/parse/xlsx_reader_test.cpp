@@ -76,7 +76,8 @@ TEST_P(XlsxCellKinds, EveryKindReadsAsItsText) {
   EXPECT_EQ(range_.height, 1u + std::size(cases));
 }
 
-INSTANTIATE_TEST_SUITE_P(Writers, XlsxCellKinds, ::testing::Values("cell_kinds.xlsx", "libreoffice_cell_kinds.xlsx"));
+INSTANTIATE_TEST_SUITE_P(Writers, XlsxCellKinds,
+                         ::testing::Values("cell_kinds.xlsx", "libreoffice_cell_kinds.xlsx"));
 
 TEST(XlsxReader, ValuesStartingAtC5KeepEmptyRowsInsideTheRange) {
   auto rows = read_sheet_rows(workbook_fixture("values_start_at_c5.xlsx"), "Data");
@@ -96,7 +97,8 @@ TEST(XlsxReader, ListsEverySheetInOrderHiddenIncludedAndReadsAnEmptySheetAsNoRow
   auto hidden = (*workbook)->read_sheet("Hidden");
   ASSERT_TRUE(hidden) << hidden.error();
   EXPECT_EQ(range_to_rows(*hidden), (std::vector<TextRow>{{"secret"}}));
-  EXPECT_EQ(read_failure(workbook_fixture("several_sheets.xlsx"), "Nope"), "Xlsx error: Worksheet 'Nope' not found");
+  EXPECT_EQ(read_failure(workbook_fixture("several_sheets.xlsx"), "Nope"),
+            "Xlsx error: Worksheet 'Nope' not found");
 }
 
 TEST(XlsxReader, TextsKeepLengthSpacesLineBreaksAndNonAsciiAndJoinRichRuns) {
@@ -160,7 +162,8 @@ TEST(XlsxReader, OpenFailuresCarryTheReaderPrefixAndDetail) {
       {"tiny.xlsx", "Xlsx error: Invalid zip header"},
       {"encrypted.xlsx", "Xlsx error: Workbook is password protected"},
       // A compound file without an encrypted package is just no ZIP.
-      {"xls_cell_kinds.xls", "Xlsx error: Zip error: invalid Zip archive: Could not find central directory end"},
+      {"xls_cell_kinds.xls",
+       "Xlsx error: Zip error: invalid Zip archive: Could not find central directory end"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -1,8 +1,8 @@
+#include "parse/xml_stream.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "parse/xml_stream.h"
 
 namespace vexmar::parse {
 namespace {
@@ -62,7 +62,8 @@ TEST(XmlStream, WellFormedDocuments) {
       {"<!-- before --><r><!-- inside -->t<?pi data?></r><!-- after -->", "<r>t</r>"},
       {"<r xmlns=\"urn:d\" xmlns:p=\"urn:p\"><p:c p:a=\"1\" b=\"2\"/><c/></r>",
        "<{urn:d}r><{urn:p}c a=1 b=2></c><{urn:d}c></c></r>"},
-      {"<p:r xmlns:p=\"urn:1\"><p:c xmlns:p=\"urn:2\"/><p:c/></p:r>", "<{urn:1}r><{urn:2}c></c><{urn:1}c></c></r>"},
+      {"<p:r xmlns:p=\"urn:1\"><p:c xmlns:p=\"urn:2\"/><p:c/></p:r>",
+       "<{urn:1}r><{urn:2}c></c><{urn:1}c></c></r>"},
       {"<r xml:space=\"preserve\">  </r>", "<r space=preserve>  </r>"},
       {"<r>Grüße 日本</r>", "<r>Grüße 日本</r>"},
       {"<r >x</r >", "<r>x</r>"},
@@ -100,10 +101,13 @@ TEST(XmlStream, MalformedOrRefusedDocuments) {
       {"<r a=\"<\"/>", "Xml error: not well-formed (invalid token) at line 1, column 6"},
       {"<p:r/>", "Xml error: unbound prefix at line 1, column 0"},
       {"<r", "Xml error: unclosed token at line 1, column 0"},
-      {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><r/>", "Xml error: unsupported encoding 'UTF-16' at line 1, column 0"},
+      {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><r/>",
+       "Xml error: unsupported encoding 'UTF-16' at line 1, column 0"},
       {"\xFF\xFE<\0r\0/\0>\0", "Xml error: unsupported encoding 'UTF-16' at line 1, column 0"},
-      {"<!DOCTYPE r [<!ENTITY e \"boom\">]><r>&e;</r>", "Xml error: document type declarations are not allowed"},
-      {"<!DOCTYPE r SYSTEM \"file:///etc/passwd\"><r/>", "Xml error: document type declarations are not allowed"},
+      {"<!DOCTYPE r [<!ENTITY e \"boom\">]><r>&e;</r>",
+       "Xml error: document type declarations are not allowed"},
+      {"<!DOCTYPE r SYSTEM \"file:///etc/passwd\"><r/>",
+       "Xml error: document type declarations are not allowed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.document);

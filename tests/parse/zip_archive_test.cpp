@@ -1,6 +1,7 @@
+#include "parse/zip_archive.h"
+
 #include <gtest/gtest.h>
 
-#include "parse/zip_archive.h"
 #include "workbook_fixtures.h"
 
 namespace vexmar::parse {
