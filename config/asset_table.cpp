@@ -92,6 +92,8 @@ std::string percent_decode_lossy(std::string_view text) {
 }
 
 const AssetEntry* resolve_asset(const AssetTable& table, std::string_view request_path) {
+  // Only the part before a query or fragment names the file.
+  request_path = request_path.substr(0, request_path.find_first_of("?#"));
   if (!request_path.empty() && request_path.back() == '/') request_path.remove_suffix(1);
   std::string path = percent_decode_lossy(request_path);
   if (!path.empty() && path.front() == '/') path.erase(0, 1);

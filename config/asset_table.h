@@ -44,7 +44,7 @@ struct PageFiles {
 // The page files packed from the page folder when the program was built.
 PageFiles embedded_page_files();
 
-// The entry that answers a request path (the address's path, before any query): drops one
+// The entry that answers a request path (anything from a "?" or "#" on is ignored): drops one
 // trailing "/", decodes percent escapes, drops a leading "/", an empty path means
 // "index.html"; then tries "/" + path, path + ".html", path + "/index.html" and finally
 // "/index.html". Null only for a table without "/index.html".

@@ -15,9 +15,13 @@ bool is_app_url(const char* uri) {
 namespace {
 
 void respond(WebKitURISchemeRequest* request, int status, std::string body, const char* content_type) {
-  GBytes* bytes = g_bytes_new(body.data(), body.size());
+  // The stream reads the decompressed file in place; the bytes go when WebKit is done.
+  auto* owned = new std::string(std::move(body));
+  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                             [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, status, nullptr);
   webkit_uri_scheme_response_set_content_type(response, content_type);
   // WebKit takes the type for module scripts from the headers as well.

@@ -65,6 +65,8 @@ TEST_F(AssetLookup, RequestsAndTheirFallbacks) {
       {"/index.html", "/index.html = <html>home</html>"},
       {"/favicon.ico", "/favicon.ico = icon"},
       {"/docs/index.html", "/docs/index.html = docs"},
+      {"/favicon.ico?v=2", "/favicon.ico = icon"},
+      {"/index.html#top", "/index.html = <html>home</html>"},
       // edge: the document for the root and an empty path
       {"/", "/index.html = <html>home</html>"},
       {"", "/index.html = <html>home</html>"},
