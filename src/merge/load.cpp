@@ -100,14 +100,10 @@ Result<Table> load_with_threads(const FileConfig& config, size_t threads) {
   Result<Table> table = empty_table();
   if (ext == "xlsx" || ext == "xls" || ext == "ods") {
     table = load_workbook_table(config);
-  } else if (ext == "csv" || ext == "txt" || ext == "tsv") {
-    auto decoded = parse::read_text_file(config.path);
-    if (!decoded) return decoded.failure();
-    auto text = std::make_shared<const parse::DecodedText>(std::move(decoded).value());
-    // The delimiter comes from the text just decoded: the same answer as reading the file
-    // again, without the second read.
-    char delimiter = ext == "tsv" ? '\t' : static_cast<char>(parse::detect_delimiter_in_text(text->view()));
-    table = table_from_delimited_text(std::move(text), delimiter, config.header_row, config.skip_empty_rows, threads);
+  } else if (ext == "csv" || ext == "txt") {
+    table = read_delimited_rows(config, std::nullopt, threads);
+  } else if (ext == "tsv") {
+    table = read_delimited_rows(config, parse::Delimiter::Tab, threads);
   } else {
     return fail("Unsupported format: ." + ext);
   }
@@ -208,12 +204,14 @@ Result<Table> table_from_delimited_text(std::shared_ptr<const parse::DecodedText
   return build_loaded(std::move(columns), height, std::move(owners));
 }
 
-Result<Table> read_delimited_rows(const FileConfig& config, parse::Delimiter delimiter) {
+Result<Table> read_delimited_rows(const FileConfig& config, std::optional<parse::Delimiter> delimiter,
+                                  size_t threads) {
   auto decoded = parse::read_text_file(config.path);
   if (!decoded) return decoded.failure();
-  return table_from_delimited_text(std::make_shared<const parse::DecodedText>(std::move(decoded).value()),
-                                   static_cast<char>(delimiter), config.header_row, config.skip_empty_rows,
-                                   worker_count());
+  auto text = std::make_shared<const parse::DecodedText>(std::move(decoded).value());
+  parse::Delimiter chosen = delimiter ? *delimiter : parse::detect_delimiter_in_text(text->view());
+  return table_from_delimited_text(std::move(text), static_cast<char>(chosen), config.header_row,
+                                   config.skip_empty_rows, threads);
 }
 
 Result<Table> load_file_frame(const FileConfig& config) { return load_with_threads(config, worker_count()); }
