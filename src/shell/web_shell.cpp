@@ -47,6 +47,7 @@ class WebShell final : public Shell {
         automation_(automation_requested()) {
     router_.add_plugin(make_event_plugin(events_));
     for (const ShellBuilder::PluginEntry& entry : builder.plugins()) {
+      if (!entry.make) continue;
       if (auto plugin = entry.make(context_)) router_.add_plugin(std::move(plugin));
     }
   }
