@@ -1,6 +1,7 @@
 // One cell of a table: a view into text that the table's buffers own, or null.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -45,7 +46,10 @@ class CellRef {
  private:
   static constexpr uint64_t kAddressMask = (uint64_t{1} << 48) - 1;
   explicit CellRef(uint64_t bits) : bits_(bits) {}
-  static uint64_t address_bits(const char* p) { return reinterpret_cast<uintptr_t>(p) & kAddressMask; }
+  static uint64_t address_bits(const char* p) {
+    assert((reinterpret_cast<uintptr_t>(p) & ~kAddressMask) == 0);
+    return reinterpret_cast<uintptr_t>(p) & kAddressMask;
+  }
 
   uint64_t bits_ = 0;
 };

@@ -118,7 +118,9 @@ Result<std::vector<Table>> load_in_parallel(const std::vector<FileConfig>& files
                                             const std::function<Result<Table>(size_t, size_t)>& load_one) {
   std::vector<std::optional<Result<Table>>> loaded(files.size());
   size_t share = std::max<size_t>(1, worker_count() / std::max<size_t>(1, files.size()));
-  parallel_for(files.size(), [&](size_t index) { loaded[index].emplace(load_one(index, share)); }, files.size());
+  parallel_for(
+      files.size(), [&](size_t index) { loaded[index].emplace(load_one(index, share)); },
+      std::min(files.size(), worker_count()));
   std::vector<Table> tables;
   tables.reserve(files.size());
   for (auto& result : loaded) {

@@ -7,13 +7,15 @@
 namespace vexmar::merge {
 
 namespace {
-constexpr size_t kChunkBytes = size_t{1} << 20;
+// Chunks start small (most files need few unescaped texts) and double up to a limit.
+constexpr size_t kFirstChunkBytes = size_t{16} << 10;
+constexpr size_t kMaxChunkBytes = size_t{1} << 20;
 }
 
 char* TextBuffer::reserve(size_t bytes) {
   if (chunks_.empty() || capacity_ - used_ < bytes) {
-    size_t size = std::max(kChunkBytes, bytes);
-    chunks_.push_back(std::make_unique<char[]>(size));
+    size_t size = std::max(chunks_.empty() ? kFirstChunkBytes : std::min(capacity_ * 2, kMaxChunkBytes), bytes);
+    chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
     used_ = 0;
     capacity_ = size;
   }
