@@ -29,6 +29,7 @@ Helpers (harness.py)
   cancel_file_dialog(title=None)        Escape in the dialog
   OPEN_DIALOG_TITLE / SAVE_DIALOG_TITLE the dialogs' titles ("Open Files", "Save File")
   drop_files(paths, at=(x, y))          a real XDND drop from a helper program at page point (x, y)
+  drag_files_over(paths, at=(x, y))     the same drag, taken back out and released outside
   wait_for(predicate, timeout)          poll until truthy; returns the value
   screenshot(name)                      X screenshot to build/e2e-screenshots/<name>.png
   image_spread(path, crop=None)         brightness spread of a picture (0 means blank)

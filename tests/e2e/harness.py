@@ -131,9 +131,8 @@ def x11_helper() -> Path:
     return _helper_path
 
 
-def drop_files(paths: Iterable[str | os.PathLike], at: tuple[int, int] = (380, 170), timeout: float = 20.0) -> None:
-    """Drags the files from a separate program onto the app window and releases them at `at`
-    (window coordinates of the page): a genuine XDND drop, as from a file manager."""
+def _drag_from_helper(paths: Iterable[str | os.PathLike], at: tuple[int, int], release_over_app: bool,
+                      timeout: float) -> None:
     uris = [Path(p).resolve().as_uri() for p in paths]
     window_x, window_y, _, _ = window_geometry(app_window())
     screen_w, screen_h = (int(v) for v in xdotool("getdisplaygeometry").split())
@@ -145,23 +144,43 @@ def drop_files(paths: Iterable[str | os.PathLike], at: tuple[int, int] = (380, 1
         assert helper.stdout.readline().strip() == "ready", "the drag source did not start"
         start = (source_x + 50, source_y + 40)
         end = (window_x + at[0], window_y + at[1])
+
+        def glide(frm: tuple[int, int], to: tuple[int, int]) -> None:
+            for step in range(1, 21):
+                xdotool("mousemove", str(frm[0] + (to[0] - frm[0]) * step // 20),
+                        str(frm[1] + (to[1] - frm[1]) * step // 20))
+                time.sleep(0.05)
+
         xdotool("mousemove", "--sync", str(start[0]), str(start[1]))
         time.sleep(0.2)
         xdotool("mousedown", "1")
-        for step in range(1, 21):
-            x = start[0] + (end[0] - start[0]) * step // 20
-            y = start[1] + (end[1] - start[1]) * step // 20
-            xdotool("mousemove", str(x), str(y))
-            time.sleep(0.05)
+        glide(start, end)
         time.sleep(0.3)
         xdotool("mousemove", str(end[0] + 2), str(end[1] + 2))
         time.sleep(0.3)
+        if not release_over_app:
+            glide((end[0] + 2, end[1] + 2), start)
+            time.sleep(0.3)
         xdotool("mouseup", "1")
         helper.wait(timeout=timeout)
     finally:
         if helper.poll() is None:
             helper.kill()
             helper.wait()
+
+
+def drop_files(paths: Iterable[str | os.PathLike], at: tuple[int, int] = (380, 170), timeout: float = 20.0) -> None:
+    """Drags the files from a separate program onto the app window and releases them at `at`
+    (window coordinates of the page): a genuine XDND drop, as from a file manager. The pointer
+    ends 2 px right of and below `at`."""
+    _drag_from_helper(paths, at, True, timeout)
+
+
+def drag_files_over(paths: Iterable[str | os.PathLike], at: tuple[int, int] = (380, 170),
+                    timeout: float = 20.0) -> None:
+    """Drags the files over the app window to `at` and back out, releasing them outside: the
+    page sees the drag enter and leave, and no drop."""
+    _drag_from_helper(paths, at, False, timeout)
 
 
 def close_window(window: int) -> None:

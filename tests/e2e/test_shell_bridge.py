@@ -46,6 +46,9 @@ def test_requests_without_the_launch_key_are_refused(app, tmp_path):
         assert answer == {"ok": False, "value": "Request refused: missing or wrong bridge key"}
     malformed = app.driver.execute_async_script(POST_RAW, "not json")
     assert malformed == {"ok": False, "value": "Invalid request: not a JSON object"}
+    not_text = app.driver.execute_script(
+        "return window.webkit.messageHandlers.vexmar.postMessage({cmd: 'parse_file'}).then(() => 'resolved', (e) => e.message)")
+    assert not_text == "Invalid request: not a JSON text"
 
 
 def test_the_key_is_not_reachable_from_the_page(app):

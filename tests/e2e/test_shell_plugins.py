@@ -2,8 +2,8 @@
 
 import json
 
-from harness import (OPEN_DIALOG_TITLE, SAVE_DIALOG_TITLE, answer_file_dialog, cancel_file_dialog, drop_files,
-                     find_windows, wait_for, xdotool)
+from harness import (OPEN_DIALOG_TITLE, SAVE_DIALOG_TITLE, answer_file_dialog, cancel_file_dialog, drag_files_over,
+                     drop_files, find_windows, wait_for, xdotool)
 
 STORE = "vexmar-settings.json"
 
@@ -121,6 +121,20 @@ def test_a_real_drop_delivers_the_paths_and_the_page_stays(app):
     assert events[-1]["position"] == {"x": 302, "y": 202}
     # WebKit's default would have opened the dropped file in place of the page.
     assert app.driver.current_url == url_before
+
+
+def test_a_drag_taken_back_out_ends_with_leave(app):
+    data = app.home.files / "hover.csv"
+    data.write_text("a\n1\n")
+    assert app.driver.execute_async_script(LISTEN) is True
+
+    drag_files_over([data], at=(300, 200))
+
+    events = wait_for(lambda: (lambda e: e if e and e[-1]["type"] == "leave" else None)(
+        app.driver.execute_script("return window.__dragEvents")), 15, message="the leave event")
+    assert events[0] == {"type": "enter", "paths": [str(data)], "position": events[0]["position"]}
+    assert [event["type"] for event in events[1:-1]] == ["over"] * (len(events) - 2)
+    assert events[-1] == {"type": "leave"}
 
 
 def test_restart_starts_the_program_again_in_the_same_process(app):
