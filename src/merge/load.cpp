@@ -95,23 +95,6 @@ void remove_excluded(Table& table, const std::vector<std::string>& excluded) {
   for (const auto& name : excluded) table.drop(name);
 }
 
-Result<Table> load_with_threads(const FileConfig& config, size_t threads) {
-  std::string ext = parse::lowercase_extension(config.path);
-  Result<Table> table = empty_table();
-  if (ext == "xlsx" || ext == "xls" || ext == "ods") {
-    table = load_workbook_table(config);
-  } else if (ext == "csv" || ext == "txt") {
-    table = read_delimited_rows(config, std::nullopt, threads);
-  } else if (ext == "tsv") {
-    table = read_delimited_rows(config, parse::Delimiter::Tab, threads);
-  } else {
-    return fail("Unsupported format: ." + ext);
-  }
-  if (!table) return table;
-  remove_excluded(*table, config.excluded_columns);
-  return table;
-}
-
 // Loads every file at once, each with a share of the cores, and answers the first failure
 // in list order, so the answer is the one a file-by-file load would give.
 Result<std::vector<Table>> load_in_parallel(const std::vector<FileConfig>& files,
@@ -216,25 +199,40 @@ Result<Table> read_delimited_rows(const FileConfig& config, std::optional<parse:
                                    config.skip_empty_rows, threads);
 }
 
-Result<Table> load_file_frame(const FileConfig& config) { return load_with_threads(config, worker_count()); }
+Result<Table> load_file_frame(const FileConfig& config, size_t threads) {
+  std::string ext = parse::lowercase_extension(config.path);
+  Result<Table> table = empty_table();
+  if (ext == "xlsx" || ext == "xls" || ext == "ods") {
+    table = load_workbook_table(config);
+  } else if (ext == "csv" || ext == "txt") {
+    table = read_delimited_rows(config, std::nullopt, threads);
+  } else if (ext == "tsv") {
+    table = read_delimited_rows(config, parse::Delimiter::Tab, threads);
+  } else {
+    return fail("Unsupported format: ." + ext);
+  }
+  if (!table) return table;
+  remove_excluded(*table, config.excluded_columns);
+  return table;
+}
 
 std::vector<std::string> remove_column_name(std::vector<std::string> names, const std::string& name) {
   std::erase(names, name);
   return names;
 }
 
-Result<Table> load_file_for_join(const FileConfig& config, const std::string& key) {
-  return load_with_threads(config_for_join(config, key), worker_count());
+Result<Table> load_file_for_join(const FileConfig& config, const std::string& key, size_t threads) {
+  return load_file_frame(config_for_join(config, key), threads);
 }
 
 Result<std::vector<Table>> load_all_files(const std::vector<FileConfig>& files) {
-  return load_in_parallel(files, [&](size_t index, size_t threads) { return load_with_threads(files[index], threads); });
+  return load_in_parallel(files, [&](size_t index, size_t threads) { return load_file_frame(files[index], threads); });
 }
 
 Result<std::vector<Table>> load_all_files_for_join(const std::vector<FileConfig>& files,
                                                    const std::vector<std::string>& join_columns) {
   return load_in_parallel(files, [&](size_t index, size_t threads) {
-    return load_with_threads(config_for_join(files[index], join_key(join_columns, index)), threads);
+    return load_file_for_join(files[index], join_key(join_columns, index), threads);
   });
 }
 

@@ -8,6 +8,7 @@
 
 #include "base/result.h"
 #include "merge/merge_options.h"
+#include "merge/parallel.h"
 #include "merge/table.h"
 #include "parse/text_decode.h"
 #include "parse/text_row.h"
@@ -29,7 +30,8 @@ std::vector<parse::TextRow> retain_non_blank_rows(std::vector<parse::TextRow> ro
 // The table of one file. Texts: "Unsupported format: .{ext}", the read and decode texts of
 // the file, "Could not open '{path}': {cause}", "Sheet index {n} out of range",
 // "Could not read sheet '{name}': {cause}", "DataFrame build error: duplicate: ...".
-Result<Table> load_file_frame(const FileConfig& config);
+// `threads` bounds the parallel scan of a delimited file.
+Result<Table> load_file_frame(const FileConfig& config, size_t threads = worker_count());
 
 // Reads a delimited file once and builds its table straight from the decoded text (which
 // the table keeps as the buffer its cells view), splitting at the header row, dropping blank
@@ -53,7 +55,7 @@ Result<std::vector<Table>> load_all_files(const std::vector<FileConfig>& files);
 // As load_all_files, keeping each file's key column although the file excludes it.
 Result<std::vector<Table>> load_all_files_for_join(const std::vector<FileConfig>& files,
                                                    const std::vector<std::string>& join_columns);
-Result<Table> load_file_for_join(const FileConfig& config, const std::string& key);
+Result<Table> load_file_for_join(const FileConfig& config, const std::string& key, size_t threads = worker_count());
 
 // The key of file `file_index` (from 0): its own entry when present and not empty, else the
 // first entry (empty when the list is).

@@ -18,7 +18,6 @@ class PendingOutput {
   PendingOutput& operator=(PendingOutput&&) = delete;
   ~PendingOutput();  // removes the temporary file unless committed
 
-  int fd() const { return fd_; }
   const std::string& temp_path() const { return temp_path_; }
 
   // Writes all bytes; fails with the system's text.

@@ -76,7 +76,11 @@ Result<Table> merge_vertical(const std::vector<FileConfig>& files, bool keep_unm
   }
   // Narrowing before stacking gives the same table as stacking the union and selecting
   // afterwards, without building columns that would be dropped.
-  return stack_tables(std::move(tables), names);
+  std::vector<Table> aligned;
+  aligned.reserve(tables.size());
+  for (const auto& table : tables) aligned.push_back(align_to_columns(table, names));
+  tables.clear();
+  return stack_tables(std::move(aligned), names);
 }
 
 void drop_excluded_columns(Table& table, const std::vector<FileConfig>& files) {
