@@ -153,3 +153,9 @@ def test_restart_starts_the_program_again_in_the_same_process(app):
         return None
 
     assert wait_for(new_window, 30, message="the restarted program's window")
+
+
+def test_exit_ends_the_program(app):
+    window = app.window()
+    app.driver.execute_script("setTimeout(() => window.__VEXMAR__.invoke('plugin:process|exit', { code: 0 }), 200)")
+    wait_for(lambda: window not in find_windows("^Vexmar$"), 20, message="the window to go")
