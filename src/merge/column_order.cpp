@@ -1,5 +1,7 @@
 #include "merge/column_order.h"
 
+#include "merge/merge_errors.h"
+
 namespace vexmar::merge {
 
 std::vector<std::string> column_order_names(const std::vector<std::string>& column_order,
@@ -23,7 +25,7 @@ Result<Table> apply_column_order(Table table, const std::vector<std::string>& co
     }
   }
   auto selected = table.select(names);
-  if (!selected) return fail("Column reorder failed: " + selected.error());
+  if (!selected) return fail(errors::column_reorder_failed(selected.error()));
   return selected;
 }
 

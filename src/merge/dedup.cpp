@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "merge/cell_hash.h"
+#include "merge/merge_errors.h"
 #include "merge/parallel.h"
 #include "merge/row_hash_set.h"
 
@@ -92,7 +93,7 @@ std::vector<uint32_t> first_occurrence_rows(const Table& table) {
 }
 
 Result<Table> deduplicate_rows(Table table) {
-  if (table.width() == 0) return fail("Dedup failed: at least one key is required in a group_by operation");
+  if (table.width() == 0) return fail(errors::dedup_without_columns());
   std::vector<uint32_t> rows = first_occurrence_rows(table);
   if (rows.size() == table.height()) return table;
   Table kept;

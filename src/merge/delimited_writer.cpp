@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "merge/merge_errors.h"
 #include "merge/output_file.h"
 #include "merge/parallel.h"
 
@@ -164,7 +165,7 @@ void append_delimited_field(std::string& out, CellRef cell, char delimiter) {
 
 Result<std::string> write_delimited(const Table& table, const ExportSettings& settings, char delimiter) {
   auto output = PendingOutput::create(settings.output_path);
-  if (!output) return fail("Could not create file: " + output.error());
+  if (!output) return fail(errors::could_not_create_file(output.error()));
   Triggers triggers = quote_triggers(delimiter);
   if (settings.include_header) {
     std::string header;
@@ -174,12 +175,12 @@ Result<std::string> write_delimited(const Table& table, const ExportSettings& se
     }
     header.push_back('\n');
     auto written = output->write_all(header.data(), header.size());
-    if (!written) return fail("Failed to write: " + written.error());
+    if (!written) return fail(errors::failed_to_write(written.error()));
   }
   auto written = write_rows(*output, table, triggers, delimiter);
-  if (!written) return fail("Failed to write: " + written.error());
+  if (!written) return fail(errors::failed_to_write(written.error()));
   auto committed = output->commit();
-  if (!committed) return fail("Could not create file: " + committed.error());
+  if (!committed) return fail(errors::could_not_create_file(committed.error()));
   return settings.output_path;
 }
 

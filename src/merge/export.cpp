@@ -2,6 +2,7 @@
 
 #include "merge/delimited_writer.h"
 #include "merge/merge_dispatch.h"
+#include "merge/merge_errors.h"
 #include "merge/worker_thread.h"
 #include "merge/xlsx_export.h"
 #include "parse/text_decode.h"
@@ -27,11 +28,11 @@ Result<std::string> export_merged(const std::vector<FileConfig>& files, const Ex
   if (!merged) return merged.failure();
   if (settings.format == "xlsx") return write_xlsx(*merged, settings);
   if (auto delimiter = delimiter_for(settings.format, files)) return write_delimited(*merged, settings, *delimiter);
-  return fail("Unknown output format: " + settings.format);
+  return fail(errors::unknown_output_format(settings.format));
 }
 
 Result<std::string> spawn_merge_thread(std::vector<FileConfig> files, ExportSettings settings) {
-  return run_on_worker<std::string>([&] { return export_merged(files, settings); }, "Merge thread panicked");
+  return run_on_worker<std::string>([&] { return export_merged(files, settings); }, errors::merge_thread_panicked());
 }
 
 }  // namespace vexmar::merge

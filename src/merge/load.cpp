@@ -5,6 +5,7 @@
 
 #include "merge/blank_text.h"
 #include "merge/delimited_scan.h"
+#include "merge/merge_errors.h"
 #include "merge/parallel.h"
 #include "merge/text_buffer.h"
 #include "parse/file_path.h"
@@ -18,7 +19,7 @@ Result<Table> empty_table() { return Table(); }
 
 Result<Table> build_loaded(std::vector<Column> columns, size_t height, std::vector<TextOwner> owners) {
   auto table = Table::build(std::move(columns), height, std::move(owners));
-  if (!table) return fail("DataFrame build error: " + table.error());
+  if (!table) return fail(errors::table_build_error(table.error()));
   return table;
 }
 
@@ -79,14 +80,14 @@ Result<Table> table_from_rows(const HeaderAndRows& split, bool skip_empty_rows) 
 
 Result<Table> load_workbook_table(const FileConfig& config) {
   auto workbook = parse::open_workbook(config.path);
-  if (!workbook) return fail("Could not open '" + config.path + "': " + workbook.error());
+  if (!workbook) return fail(errors::could_not_open(config.path, workbook.error()));
   const auto& sheets = (*workbook)->sheet_names();
   if (config.sheet_index >= sheets.size()) {
-    return fail("Sheet index " + std::to_string(config.sheet_index) + " out of range");
+    return fail(errors::sheet_index_out_of_range(config.sheet_index));
   }
   const std::string& name = sheets[config.sheet_index];
   auto range = (*workbook)->read_sheet(name);
-  if (!range) return fail("Could not read sheet '" + name + "': " + range.error());
+  if (!range) return fail(errors::could_not_read_sheet(name, range.error()));
   std::vector<parse::TextRow> rows = parse::range_to_rows(*range);
   return table_from_rows(split_header_rows(std::move(rows), config.header_row), config.skip_empty_rows);
 }
@@ -209,7 +210,7 @@ Result<Table> load_file_frame(const FileConfig& config, size_t threads) {
   } else if (ext == "tsv") {
     table = read_delimited_rows(config, parse::Delimiter::Tab, threads);
   } else {
-    return fail("Unsupported format: ." + ext);
+    return fail(errors::unsupported_format(ext));
   }
   if (!table) return table;
   remove_excluded(*table, config.excluded_columns);

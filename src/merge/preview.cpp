@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "merge/merge_dispatch.h"
+#include "merge/merge_errors.h"
 #include "merge/worker_thread.h"
 
 namespace vexmar::merge {
@@ -44,7 +45,7 @@ Result<std::vector<PreviewRow>> run_preview(std::vector<FileConfig> files, std::
                                             std::vector<std::string> join_columns) {
   return run_on_worker<std::vector<PreviewRow>>(
       [&] { return preview_worker(files, merge_direction, keep_unmatched, rename_duplicates, join_columns); },
-      "Preview thread panicked");
+      errors::preview_thread_panicked());
 }
 
 }  // namespace vexmar::merge

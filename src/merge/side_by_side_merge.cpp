@@ -3,6 +3,7 @@
 #include "merge/cell_hash.h"
 #include "merge/key_index.h"
 #include "merge/load.h"
+#include "merge/merge_errors.h"
 #include "merge/parallel.h"
 #include "merge/table_ops.h"
 
@@ -13,12 +14,6 @@ namespace {
 using NameSet = std::unordered_set<std::string>;
 
 const std::string kRightSuffix = "_right";
-
-std::string join_clash_text(const std::string& name) {
-  return "duplicate: column with name '" + name +
-         "' already exists\n\nYou may want to try:\n- renaming the column prior to joining\n"
-         "- using the `suffix` parameter to specify a suffix different to the default one ('_right')";
-}
 
 NameSet name_set(const Table& table) {
   auto names = table.names();
@@ -39,13 +34,13 @@ Result<Table> join_files(std::vector<Table> tables, bool rename_duplicates, bool
   if (tables.empty()) return Table();
   const std::string& left_key = join_columns[0];
   Table accumulated = std::move(tables[0]);
-  if (!accumulated.has(left_key)) return fail("Join column '" + left_key + "' not found in file 1.");
+  if (!accumulated.has(left_key)) return fail(errors::join_column_not_found(left_key, 1));
   for (size_t index = 1; index < tables.size(); ++index) {
     size_t file_number = index + 1;
     std::string key = join_key(join_columns, index);
     Table right = std::move(tables[index]);
     if (!right.has(key)) {
-      return fail("Join column '" + key + "' not found in file " + std::to_string(file_number) + ".");
+      return fail(errors::join_column_not_found(key, file_number));
     }
     NameSet left_names = name_set(accumulated);
     if (rename_duplicates) {
@@ -57,7 +52,7 @@ Result<Table> join_files(std::vector<Table> tables, bool rename_duplicates, bool
       right = std::move(kept).value();
     }
     auto joined = left_join(accumulated, left_key, std::move(right), key);
-    if (!joined) return fail("Join failed: " + joined.error());
+    if (!joined) return fail(errors::join_failed(joined.error()));
     accumulated = std::move(joined).value();
   }
   return accumulated;
@@ -68,9 +63,7 @@ Result<Table> place_by_position(std::vector<Table> tables, bool rename_duplicate
   size_t first_height = tables[0].height();
   for (size_t index = 1; index < tables.size(); ++index) {
     if (tables[index].height() != first_height) {
-      return fail("Cannot merge side-by-side: file 1 has " + std::to_string(first_height) + " rows but file " +
-                  std::to_string(index + 1) + " has " + std::to_string(tables[index].height()) +
-                  " rows. All files must have the same number of rows for position-based merging.");
+      return fail(errors::row_count_mismatch(first_height, index + 1, tables[index].height()));
     }
   }
   NameSet taken;
@@ -125,7 +118,7 @@ Result<Table> left_join(const Table& left, const std::string& left_key, Table ri
     } else if (left_names.count(name) == 0) {
       carried.push_back(i);
     } else if (std::string suffixed = name + kRightSuffix; right_names.count(suffixed) > 0) {
-      return fail(join_clash_text(suffixed));
+      return fail(errors::join_suffix_clash(suffixed));
     }
     // A right column whose name the left table has would come out suffixed only to be
     // dropped again: it is left out.

@@ -1,14 +1,12 @@
 #include "merge/table.h"
 
+#include "merge/merge_errors.h"
+
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace vexmar::merge {
-
-std::string duplicate_column_text(std::string_view name) {
-  return "duplicate: column with name '" + std::string(name) + "' has more than one occurrence";
-}
 
 namespace {
 
@@ -28,12 +26,10 @@ Result<Table> Table::build(std::vector<Column> columns, size_t height, std::vect
   std::vector<std::string> names;
   names.reserve(columns.size());
   for (const auto& column : columns) names.push_back(column.name);
-  if (const std::string* repeated = first_repeated(names)) return fail(duplicate_column_text(*repeated));
+  if (const std::string* repeated = first_repeated(names)) return fail(errors::duplicate_column(*repeated));
   for (const auto& column : columns) {
     if (column.cells.size() != height) {
-      return fail("lengths don't match: could not create a new DataFrame: series '" + column.name +
-                  "' has length " + std::to_string(column.cells.size()) + " while the first has length " +
-                  std::to_string(height));
+      return fail(errors::column_length_mismatch(column.name, column.cells.size(), height));
     }
   }
   Table table;
@@ -58,7 +54,7 @@ long Table::index_of(std::string_view name) const {
 }
 
 Result<Table> Table::select(const std::vector<std::string>& names) const {
-  if (const std::string* repeated = first_repeated(names)) return fail(duplicate_column_text(*repeated));
+  if (const std::string* repeated = first_repeated(names)) return fail(errors::duplicate_column(*repeated));
   std::unordered_map<std::string_view, size_t> positions;
   positions.reserve(columns_.size());
   for (size_t i = 0; i < columns_.size(); ++i) positions.emplace(columns_[i].name, i);
@@ -66,7 +62,7 @@ Result<Table> Table::select(const std::vector<std::string>& names) const {
   picked.reserve(names.size());
   for (const auto& name : names) {
     auto found = positions.find(name);
-    if (found == positions.end()) return fail("not found: " + name);
+    if (found == positions.end()) return fail(errors::column_not_found(name));
     picked.push_back(columns_[found->second]);
   }
   Table table;
@@ -83,9 +79,9 @@ void Table::drop(std::string_view name) {
 
 Status Table::rename(std::string_view old_name, const std::string& new_name) {
   long index = index_of(old_name);
-  if (index < 0) return fail("not found: " + std::string(old_name));
+  if (index < 0) return fail(errors::column_not_found(old_name));
   if (new_name != old_name && has(new_name)) {
-    return fail("duplicate: column rename attempted with already existing name \"" + new_name + "\"");
+    return fail(errors::rename_to_existing(new_name));
   }
   columns_[static_cast<size_t>(index)].name = new_name;
   return ok_status();

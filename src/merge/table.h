@@ -66,7 +66,4 @@ class Table {
   std::vector<TextOwner> owners_;
 };
 
-// The library-style texts the table operations answer.
-std::string duplicate_column_text(std::string_view name);
-
 }  // namespace vexmar::merge

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "merge/merge_errors.h"
 #include "merge/output_file.h"
 #include "merge/parallel.h"
 
@@ -12,8 +13,6 @@ namespace vexmar::merge {
 
 namespace {
 
-const char kIndexLimitText[] = "Row or column exceeds Excel's allowed limits (1,048,576 x 16,384).";
-const char kLengthLimitText[] = "String exceeds Excel's limit of 32,767 characters.";
 
 size_t code_points(std::string_view text) {
   size_t count = 0;
@@ -25,8 +24,8 @@ bool too_long(std::string_view text) { return text.size() > kXlsxMaxChars && cod
 
 // The limit a written cell breaks, if any: the position is checked before the text.
 std::optional<const char*> broken_limit(size_t row, size_t column, std::string_view text) {
-  if (row >= kXlsxMaxRows || column >= kXlsxMaxColumns) return kIndexLimitText;
-  if (too_long(text)) return kLengthLimitText;
+  if (row >= kXlsxMaxRows || column >= kXlsxMaxColumns) return errors::xlsx_index_limit();
+  if (too_long(text)) return errors::xlsx_length_limit();
   return std::nullopt;
 }
 
@@ -45,7 +44,7 @@ Status check_xlsx_limits(const Table& table, bool include_header) {
     for (size_t column_idx = 0; column_idx < table.width(); ++column_idx) {
       const std::string& name = table.column(column_idx).name;
       if (name.empty()) continue;
-      if (auto broken = broken_limit(0, column_idx, name)) return fail(std::string("Header write error: ") + *broken);
+      if (auto broken = broken_limit(0, column_idx, name)) return fail(errors::header_write_error(*broken));
     }
   }
   size_t offset = include_header ? 1 : 0;
@@ -62,7 +61,7 @@ Status check_xlsx_limits(const Table& table, bool include_header) {
     }
   });
   for (const auto& broken : first_broken) {
-    if (broken) return fail(std::string("Cell write error: ") + *broken);
+    if (broken) return fail(errors::cell_write_error(*broken));
   }
   return ok_status();
 }
@@ -71,9 +70,9 @@ Result<std::string> write_xlsx(const Table& table, const ExportSettings& setting
   auto limits = check_xlsx_limits(table, settings.include_header);
   if (!limits) return limits.failure();
   auto output = PendingOutput::create(settings.output_path);
-  if (!output) return fail("Failed to save XLSX: " + output.error());
+  if (!output) return fail(errors::failed_to_save_xlsx(output.error()));
   auto closed = output->close_fd();
-  if (!closed) return fail("Failed to save XLSX: " + closed.error());
+  if (!closed) return fail(errors::failed_to_save_xlsx(closed.error()));
 
   // Constant-memory mode streams rows to a temporary file beside the output instead of
   // holding every cell until the save; it needs rows in ascending order, which is how they
@@ -84,9 +83,9 @@ Result<std::string> write_xlsx(const Table& table, const ExportSettings& setting
   options.tmpdir = const_cast<char*>(folder.c_str());
   options.use_zip64 = LXW_TRUE;
   WorkbookCloser closer{workbook_new_opt(output->temp_path().c_str(), &options)};
-  if (closer.workbook == nullptr) return fail("Failed to save XLSX: could not create the workbook");
+  if (closer.workbook == nullptr) return fail(errors::failed_to_save_xlsx("could not create the workbook"));
   lxw_worksheet* sheet = workbook_add_worksheet(closer.workbook, nullptr);
-  if (sheet == nullptr) return fail("Failed to save XLSX: could not add the worksheet");
+  if (sheet == nullptr) return fail(errors::failed_to_save_xlsx("could not add the worksheet"));
 
   std::string text;
   if (settings.include_header) {
@@ -94,7 +93,7 @@ Result<std::string> write_xlsx(const Table& table, const ExportSettings& setting
       const std::string& name = table.column(column_idx).name;
       if (name.empty()) continue;
       lxw_error error = worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(column_idx), name.c_str(), nullptr);
-      if (error != LXW_NO_ERROR) return fail(std::string("Header write error: ") + lxw_strerror(error));
+      if (error != LXW_NO_ERROR) return fail(errors::header_write_error(lxw_strerror(error)));
     }
   }
   size_t offset = settings.include_header ? 1 : 0;
@@ -105,14 +104,14 @@ Result<std::string> write_xlsx(const Table& table, const ExportSettings& setting
       text.assign(cell.text());  // the writer takes NUL-terminated text
       lxw_error error = worksheet_write_string(sheet, static_cast<lxw_row_t>(offset + row),
                                                static_cast<lxw_col_t>(column_idx), text.c_str(), nullptr);
-      if (error != LXW_NO_ERROR) return fail(std::string("Cell write error: ") + lxw_strerror(error));
+      if (error != LXW_NO_ERROR) return fail(errors::cell_write_error(lxw_strerror(error)));
     }
   }
   lxw_error saved = workbook_close(closer.workbook);
   closer.workbook = nullptr;
-  if (saved != LXW_NO_ERROR) return fail(std::string("Failed to save XLSX: ") + lxw_strerror(saved));
+  if (saved != LXW_NO_ERROR) return fail(errors::failed_to_save_xlsx(lxw_strerror(saved)));
   auto committed = output->commit();
-  if (!committed) return fail("Failed to save XLSX: " + committed.error());
+  if (!committed) return fail(errors::failed_to_save_xlsx(committed.error()));
   return settings.output_path;
 }
 
