@@ -1,5 +1,7 @@
 #include "merge/export.h"
 
+#include <optional>
+
 #include "merge/delimited_writer.h"
 #include "merge/merge_dispatch.h"
 #include "merge/merge_errors.h"

@@ -2,6 +2,7 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -97,14 +98,23 @@ Result<std::string> write_xlsx(const Table& table, const ExportSettings& setting
     }
   }
   size_t offset = settings.include_header ? 1 : 0;
-  for (size_t row = 0; row < table.height(); ++row) {
+  constexpr size_t kBlockRows = 4096;
+  std::vector<CellVector> scratch(table.width());
+  std::vector<const CellRef*> block(table.width());
+  for (size_t begin = 0; begin < table.height(); begin += kBlockRows) {
+    size_t end = std::min(table.height(), begin + kBlockRows);
     for (size_t column_idx = 0; column_idx < table.width(); ++column_idx) {
-      CellRef cell = table.column(column_idx).cells[row];
-      if (cell.is_null_or_empty()) continue;
-      text.assign(cell.text());  // the writer takes NUL-terminated text
-      lxw_error error = worksheet_write_string(sheet, static_cast<lxw_row_t>(offset + row),
-                                               static_cast<lxw_col_t>(column_idx), text.c_str(), nullptr);
-      if (error != LXW_NO_ERROR) return fail(errors::cell_write_error(lxw_strerror(error)));
+      block[column_idx] = table.column(column_idx).cells.range(begin, end, scratch[column_idx]);
+    }
+    for (size_t row = begin; row < end; ++row) {
+      for (size_t column_idx = 0; column_idx < table.width(); ++column_idx) {
+        CellRef cell = block[column_idx][row - begin];
+        if (cell.is_null_or_empty()) continue;
+        text.assign(cell.text());  // the writer takes NUL-terminated text
+        lxw_error error = worksheet_write_string(sheet, static_cast<lxw_row_t>(offset + row),
+                                                 static_cast<lxw_col_t>(column_idx), text.c_str(), nullptr);
+        if (error != LXW_NO_ERROR) return fail(errors::cell_write_error(lxw_strerror(error)));
+      }
     }
   }
   lxw_error saved = workbook_close(closer.workbook);

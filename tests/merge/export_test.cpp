@@ -201,6 +201,12 @@ TEST(ExportMerged, XlsxTextCellsReadBack) {
             (std::vector<std::vector<std::string>>{{"num", "", "date"}, {"007", "", "2024-01-02"}, {"", "x", "\u00e9"}}));
   ASSERT_TRUE(export_merged({input}, settings_for(dir.path("nohead.xlsx"), "xlsx", false)).ok());
   EXPECT_EQ(read_back(dir.path("nohead.xlsx")).size(), 2u);
+  // Two files stack into one sheet, the second's missing column left empty.
+  auto second = config_for(dir.file("second.csv", "date,num\nd2,n2\n"));
+  ASSERT_TRUE(export_merged({input, second}, settings_for(dir.path("two.xlsx"), "xlsx")).ok());
+  EXPECT_EQ(read_back(dir.path("two.xlsx")),
+            (std::vector<std::vector<std::string>>{
+                {"num", "", "date"}, {"007", "", "2024-01-02"}, {"", "x", "\u00e9"}, {"n2", "", "d2"}}));
   ASSERT_TRUE(export_merged({}, settings_for(dir.path("empty.xlsx"), "xlsx")).ok());
   EXPECT_TRUE(read_back(dir.path("empty.xlsx")).empty());
 }
