@@ -46,17 +46,18 @@ import subprocess
 import threading
 import time
 import urllib.request
-import warnings
 from pathlib import Path
 
 import pytest
 
 import harness
 
-# selenium 4.8 still converts a capability it calls deprecated; nothing to act on.
-warnings.filterwarnings("ignore", message="platform is not a w3c capability")
-
 WATCHDOG_SECONDS = float(os.environ.get("VEXMAR_E2E_TIMEOUT", "180"))
+
+
+def pytest_configure(config):
+    # selenium 4.8 still converts a capability it calls deprecated; nothing to act on.
+    config.addinivalue_line("filterwarnings", "ignore:platform is not a w3c capability")
 
 
 @pytest.fixture(scope="session")
