@@ -27,6 +27,7 @@ seconds (default 180).
 Helpers (harness.py)
   answer_file_dialog(path, title=None)  focus the native dialog, type the path, Return
   cancel_file_dialog(title=None)        Escape in the dialog
+  confirm_replace()                     Replace, when the save dialog asks about an existing file
   OPEN_DIALOG_TITLE / SAVE_DIALOG_TITLE the dialogs' titles ("Open Files", "Save File")
   drop_files(paths, at=(x, y))          a real XDND drop from a helper program at page point (x, y)
   drag_files_over(paths, at=(x, y))     the same drag, taken back out and released outside

@@ -108,6 +108,25 @@ def answer_file_dialog(path: str | os.PathLike, title: str | None = None, timeou
     xdotool("key", "Return")
 
 
+def confirm_replace(timeout: float = 15.0) -> None:
+    """Answers the save dialog's question whether to replace an existing file with Replace."""
+
+    def question() -> int | None:
+        windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "vexmar"], capture_output=True,
+                                 text=True, timeout=10).stdout.split()
+        for window in windows:
+            name = subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True,
+                                  timeout=10).stdout.strip()
+            if not name and window_geometry(int(window))[2] > 50:
+                return int(window)
+        return None
+
+    dialog = wait_for(question, timeout, message="the replace question")
+    time.sleep(0.3)
+    xdotool("windowfocus", "--sync", str(dialog))
+    xdotool("key", "Return")
+
+
 def cancel_file_dialog(title: str | None = None, timeout: float = 15.0) -> None:
     """Closes a native file dialog with Escape."""
     found_title, dialog = _find_dialog(title, timeout)

@@ -2,8 +2,8 @@
 
 import json
 
-from harness import (OPEN_DIALOG_TITLE, SAVE_DIALOG_TITLE, answer_file_dialog, cancel_file_dialog, drag_files_over,
-                     drop_files, find_windows, wait_for, xdotool)
+from harness import (OPEN_DIALOG_TITLE, SAVE_DIALOG_TITLE, answer_file_dialog, cancel_file_dialog, confirm_replace,
+                     drag_files_over, drop_files, find_windows, wait_for, xdotool)
 
 STORE = "vexmar-settings.json"
 
@@ -89,6 +89,15 @@ def test_save_dialog_answers_the_typed_path_and_null_on_cancel(app):
     answer = start_dialog(app, SAVE_DIALOG, {"defaultPath": "merged.csv"})
     cancel_file_dialog(SAVE_DIALOG_TITLE)
     assert answer() == {"ok": True, "value": None}
+
+
+def test_save_dialog_asks_before_replacing_a_file(app):
+    target = app.home.files / "exists.xlsx"
+    target.write_text("old")
+    answer = start_dialog(app, SAVE_DIALOG, {"defaultPath": "merged.xlsx"})
+    answer_file_dialog(target, SAVE_DIALOG_TITLE)
+    confirm_replace()
+    assert answer() == {"ok": True, "value": str(target)}
 
 
 LISTEN = """
