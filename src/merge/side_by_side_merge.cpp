@@ -1,6 +1,5 @@
 #include "merge/side_by_side_merge.h"
 
-#include "merge/cell_hash.h"
 #include "merge/key_index.h"
 #include "merge/load.h"
 #include "merge/merge_errors.h"
@@ -20,12 +19,21 @@ NameSet name_set(const Table& table) {
   return NameSet(names.begin(), names.end());
 }
 
+// Renames, in the right table's order, every non-key column whose name the left table has
+// to the name followed by "_" and the file number; a new name the right table already holds
+// fails the rename, as renaming one column after the other would.
 Status rename_duplicates_of(Table& right, const std::string& key, const NameSet& left_names, size_t file_number) {
-  for (const auto& name : right.names()) {
-    if (name == key || left_names.count(name) == 0) continue;
-    auto renamed = right.rename(name, name + "_" + std::to_string(file_number));
-    if (!renamed) return renamed;
+  NameSet right_names = name_set(right);
+  std::vector<Column> columns = right.take_columns();
+  for (auto& column : columns) {
+    if (column.name == key || left_names.count(column.name) == 0) continue;
+    std::string renamed = column.name + "_" + std::to_string(file_number);
+    if (right_names.count(renamed) > 0) return fail(errors::rename_to_existing(renamed));
+    right_names.erase(column.name);
+    right_names.insert(renamed);
+    column.name = std::move(renamed);
   }
+  for (auto& column : columns) right.add_column(std::move(column));
   return ok_status();
 }
 

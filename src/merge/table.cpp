@@ -77,16 +77,6 @@ void Table::drop(std::string_view name) {
   if (index >= 0) columns_.erase(columns_.begin() + index);
 }
 
-Status Table::rename(std::string_view old_name, const std::string& new_name) {
-  long index = index_of(old_name);
-  if (index < 0) return fail(errors::column_not_found(old_name));
-  if (new_name != old_name && has(new_name)) {
-    return fail(errors::rename_to_existing(new_name));
-  }
-  columns_[static_cast<size_t>(index)].name = new_name;
-  return ok_status();
-}
-
 void Table::add_owners(const std::vector<TextOwner>& owners) {
   for (const auto& owner : owners) {
     if (std::find(owners_.begin(), owners_.end(), owner) == owners_.end()) owners_.push_back(owner);

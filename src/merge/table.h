@@ -48,9 +48,6 @@ class Table {
   Result<Table> select(const std::vector<std::string>& names) const;
   // Removes the named column if present; the height stays.
   void drop(std::string_view name);
-  // Fails with `duplicate: column rename attempted with already existing name "{new}"` or
-  // "not found: {old}".
-  Status rename(std::string_view old_name, const std::string& new_name);
 
   // Adds a column of this table's height; the caller has checked the name is new.
   void add_column(Column column) { columns_.push_back(std::move(column)); }
