@@ -77,6 +77,15 @@ TEST(DelimitedTable, ChunkedScanEqualsOneScan) {
   ASSERT_TRUE(one.ok() && chunked.ok());
   EXPECT_EQ(one->height(), 3000u);
   EXPECT_EQ(rows_of(*one), rows_of(*chunked));
+  // Windows line ends and blank rows dropped on request give the same table in chunks.
+  std::string crlf = "a;b\r\n";
+  for (int i = 0; i < 2000; ++i) crlf += (i % 3 == 0) ? " ; \r\n\r\n" : std::to_string(i) + ";\"x\r\ny\"\r\n";
+  auto crlf_decoded = std::make_shared<const parse::DecodedText>(crlf, 0);
+  auto crlf_one = table_from_delimited_text(crlf_decoded, ';', 0, true, 1);
+  auto crlf_chunked = table_from_delimited_text(crlf_decoded, ';', 0, true, 8, 50);
+  ASSERT_TRUE(crlf_one.ok() && crlf_chunked.ok());
+  EXPECT_EQ(crlf_one->height(), 1333u);
+  EXPECT_EQ(rows_of(*crlf_one), rows_of(*crlf_chunked));
   // A file that opens a quote in its first record and never closes it.
   std::string open_quote = "a,b\n1,\"" + std::string(5000, 'q') + "\n2,3\n" + std::string(5000, 'r') + "\n";
   auto open_decoded = std::make_shared<const parse::DecodedText>(open_quote, 0);
