@@ -10,7 +10,8 @@ namespace vexmar::lib {
 
 Result<std::string> run_get_preview(const Payload& payload) {
   const std::string command = "get_preview";
-  auto files = take_argument<std::vector<merge::FileConfig>>(payload, command, "files", file_configs_from_array);
+  auto files =
+      take_argument<std::vector<merge::FileConfig>>(payload, command, "files", file_configs_from_array);
   if (!files) return files.failure();
   auto direction = take_argument<std::string>(payload, command, "mergeDirection", decode_text);
   if (!direction) return direction.failure();
@@ -20,17 +21,19 @@ Result<std::string> run_get_preview(const Payload& payload) {
   if (!rename) return rename.failure();
   auto join = take_argument<std::vector<std::string>>(payload, command, "joinColumns", decode_text_list);
   if (!join) return join.failure();
-  auto rows = merge::run_preview(std::move(files).value(), std::move(direction).value(), *keep_unmatched, *rename,
-                                 std::move(join).value());
+  auto rows = merge::run_preview(std::move(files).value(), std::move(direction).value(), *keep_unmatched,
+                                 *rename, std::move(join).value());
   if (!rows) return rows.failure();
   return preview_rows_json(*rows);
 }
 
 Result<std::string> run_merge_and_export(const Payload& payload) {
   const std::string command = "merge_and_export";
-  auto files = take_argument<std::vector<merge::FileConfig>>(payload, command, "files", file_configs_from_array);
+  auto files =
+      take_argument<std::vector<merge::FileConfig>>(payload, command, "files", file_configs_from_array);
   if (!files) return files.failure();
-  auto settings = take_argument<merge::ExportSettings>(payload, command, "settings", export_settings_from_value);
+  auto settings =
+      take_argument<merge::ExportSettings>(payload, command, "settings", export_settings_from_value);
   if (!settings) return settings.failure();
   auto written = merge::spawn_merge_thread(std::move(files).value(), std::move(settings).value());
   if (!written) return written.failure();

@@ -54,7 +54,8 @@ template <typename Record>
 Result<Record> record_from_array(const nlohmann::json& array, const std::vector<Field<Record>>& fields,
                                  const std::string& record_name) {
   Record record;
-  const std::string expected = "struct " + record_name + " with " + std::to_string(fields.size()) + " elements";
+  const std::string expected =
+      "struct " + record_name + " with " + std::to_string(fields.size()) + " elements";
   for (size_t i = 0; i < fields.size(); ++i) {
     if (array.size() == i) {
       if (fields[i].optional) return record;
@@ -63,7 +64,8 @@ Result<Record> record_from_array(const nlohmann::json& array, const std::vector<
     auto decoded = fields[i].decode(array[i], record);
     if (!decoded) return decoded.failure();
   }
-  if (array.size() > fields.size()) return fail(invalid_length_reason(array.size(), "fewer elements in array"));
+  if (array.size() > fields.size())
+    return fail(invalid_length_reason(array.size(), "fewer elements in array"));
   return record;
 }
 

@@ -2,10 +2,9 @@
 // ExportSettings in object or array form, and the preview answer.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/result.h"
 #include "merge/merge_options.h"

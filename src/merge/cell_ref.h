@@ -27,7 +27,9 @@ class CellRef {
     return CellRef(address_bits(data) | (static_cast<uint64_t>(length) << 48));
   }
   // `prefixed` points at an 8-byte length followed by the bytes.
-  static CellRef long_text(const char* prefixed) { return CellRef(address_bits(prefixed) | (kLongLength << 48)); }
+  static CellRef long_text(const char* prefixed) {
+    return CellRef(address_bits(prefixed) | (kLongLength << 48));
+  }
 
   static bool fits_short(size_t length) { return length < kLongLength; }
 

@@ -68,7 +68,8 @@ ColumnCells ColumnCells::gather_ascending(const std::vector<uint32_t>& rows) con
     if (!part.cells) return;
     CellVector cells;
     cells.reserve(slices[i].second - slices[i].first);
-    for (size_t k = slices[i].first; k < slices[i].second; ++k) cells.push_back((*part.cells)[rows[k] - part.start]);
+    for (size_t k = slices[i].first; k < slices[i].second; ++k)
+      cells.push_back((*part.cells)[rows[k] - part.start]);
     gathered[i] = std::make_shared<const CellVector>(std::move(cells));
   });
   ColumnCells result;
@@ -82,8 +83,10 @@ CellVector ColumnCells::flatten() const {
   CellVector flat;
   flat.reserve(size_);
   for (const auto& part : parts_) {
-    if (part.cells) flat.insert(flat.end(), part.cells->begin(), part.cells->end());
-    else flat.insert(flat.end(), part.length, CellRef::null());
+    if (part.cells)
+      flat.insert(flat.end(), part.cells->begin(), part.cells->end());
+    else
+      flat.insert(flat.end(), part.length, CellRef::null());
   }
   return flat;
 }

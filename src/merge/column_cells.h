@@ -16,7 +16,9 @@ using CellVector = std::vector<CellRef>;
 class ColumnCells {
  public:
   ColumnCells() = default;
-  explicit ColumnCells(CellVector cells) { append_part(std::make_shared<const CellVector>(std::move(cells)), 0); }
+  explicit ColumnCells(CellVector cells) {
+    append_part(std::make_shared<const CellVector>(std::move(cells)), 0);
+  }
   static ColumnCells nulls(size_t count) {
     ColumnCells column;
     column.append_part(nullptr, count);

@@ -71,7 +71,8 @@ std::vector<uint32_t> first_occurrence_rows(const Table& table) {
   parallel_for(blocks, [&](size_t block) {
     size_t* next = starts.data() + block * partitions;
     size_t end = std::min(height, (block + 1) * kBlock);
-    for (size_t row = block * kBlock; row < end; ++row) grouped[next[partition_of(row)]++] = static_cast<uint32_t>(row);
+    for (size_t row = block * kBlock; row < end; ++row)
+      grouped[next[partition_of(row)]++] = static_cast<uint32_t>(row);
   });
   std::vector<uint8_t> keep(height, 0);
   parallel_for(partitions, [&](size_t partition) {

@@ -39,8 +39,14 @@ size_t count_quotes(const char* from, const char* to) {
 
 }  // namespace
 
-RecordScanner::RecordScanner(std::string_view text, size_t begin, size_t end, char delimiter, TextBuffer& buffer)
-    : text_(text.data()), pos_(begin), end_(std::min(end, text.size())), delimiter_(delimiter), buffer_(buffer), stops_(field_stops(delimiter)) {}
+RecordScanner::RecordScanner(std::string_view text, size_t begin, size_t end, char delimiter,
+                             TextBuffer& buffer)
+    : text_(text.data()),
+      pos_(begin),
+      end_(std::min(end, text.size())),
+      delimiter_(delimiter),
+      buffer_(buffer),
+      stops_(field_stops(delimiter)) {}
 
 bool RecordScanner::next_record(std::vector<CellRef>& fields) {
   while (pos_ < end_ && (text_[pos_] == '\r' || text_[pos_] == '\n')) ++pos_;
@@ -85,8 +91,10 @@ CellRef RecordScanner::quoted_field() {
     }
     size_t quote = static_cast<size_t>(static_cast<const char*>(found) - text_);
     if (quote + 1 < end_ && text_[quote + 1] == '"') {
-      if (plain) scratch_.assign(text_ + start, quote - start);
-      else scratch_.append(text_ + pos_, quote - pos_);
+      if (plain)
+        scratch_.assign(text_ + start, quote - start);
+      else
+        scratch_.append(text_ + pos_, quote - pos_);
       scratch_.push_back('"');
       plain = false;
       pos_ = quote + 2;
@@ -95,15 +103,18 @@ CellRef RecordScanner::quoted_field() {
     // Closing quote; the rest up to the next field stop is appended as it stands.
     size_t after = quote + 1;
     size_t tail_end = after;
-    while (tail_end < end_ && text_[tail_end] != delimiter_ && text_[tail_end] != '\r' && text_[tail_end] != '\n') {
+    while (tail_end < end_ && text_[tail_end] != delimiter_ && text_[tail_end] != '\r' &&
+           text_[tail_end] != '\n') {
       ++tail_end;
     }
     if (plain && tail_end == after) {
       pos_ = after;
       return buffer_.view_or_store({text_ + start, quote - start});
     }
-    if (plain) scratch_.assign(text_ + start, quote - start);
-    else scratch_.append(text_ + pos_, quote - pos_);
+    if (plain)
+      scratch_.assign(text_ + start, quote - start);
+    else
+      scratch_.append(text_ + pos_, quote - pos_);
     scratch_.append(text_ + after, tail_end - after);
     pos_ = tail_end;
     return buffer_.store(scratch_);
@@ -129,7 +140,8 @@ std::vector<size_t> guess_record_boundaries(std::string_view text, size_t begin,
     bool inside = quotes % 2 == 1;
     for (size_t pos = begin + part * span; pos < text.size(); ++pos) {
       char c = text[pos];
-      if (c == '"') inside = !inside;
+      if (c == '"')
+        inside = !inside;
       else if (c == '\n' && !inside) {
         guesses[part] = pos + 1;
         return;
@@ -138,7 +150,8 @@ std::vector<size_t> guess_record_boundaries(std::string_view text, size_t begin,
   });
   for (size_t part = 1; part < parts; ++part) {
     size_t guess = guesses[part];
-    if (guess != std::string_view::npos && guess < text.size() && guess > starts.back()) starts.push_back(guess);
+    if (guess != std::string_view::npos && guess < text.size() && guess > starts.back())
+      starts.push_back(guess);
   }
   return starts;
 }

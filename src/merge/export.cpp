@@ -16,7 +16,8 @@ namespace {
 std::optional<char> delimiter_for(const std::string& format, const std::vector<FileConfig>& files) {
   if (format == "csv") return ',';
   if (format == "tsv") return '\t';
-  if (format == "txt") return files.empty() ? '\t' : static_cast<char>(parse::detect_delimiter(files[0].path));
+  if (format == "txt")
+    return files.empty() ? '\t' : static_cast<char>(parse::detect_delimiter(files[0].path));
   return std::nullopt;
 }
 
@@ -29,12 +30,14 @@ Result<std::string> export_merged(const std::vector<FileConfig>& files, const Ex
                             settings.column_order, settings.strict_column_order);
   if (!merged) return merged.failure();
   if (settings.format == "xlsx") return write_xlsx(*merged, settings);
-  if (auto delimiter = delimiter_for(settings.format, files)) return write_delimited(*merged, settings, *delimiter);
+  if (auto delimiter = delimiter_for(settings.format, files))
+    return write_delimited(*merged, settings, *delimiter);
   return fail(errors::unknown_output_format(settings.format));
 }
 
 Result<std::string> spawn_merge_thread(std::vector<FileConfig> files, ExportSettings settings) {
-  return run_on_worker<std::string>([&] { return export_merged(files, settings); }, errors::merge_thread_panicked());
+  return run_on_worker<std::string>([&] { return export_merged(files, settings); },
+                                    errors::merge_thread_panicked());
 }
 
 }  // namespace vexmar::merge

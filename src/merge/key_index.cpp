@@ -18,7 +18,8 @@ KeyIndex::KeyIndex(const ColumnCells& keys) : keys_(keys), rows_(keys.size()) {
       CellRef key = cells[row - begin];
       if (key.is_null()) continue;
       std::string_view text = key.text();
-      rows_.insert(static_cast<uint32_t>(row), hash_cell(key), [&](uint32_t other) { return keys_[other].text() == text; });
+      rows_.insert(static_cast<uint32_t>(row), hash_cell(key),
+                   [&](uint32_t other) { return keys_[other].text() == text; });
     }
   }
 }

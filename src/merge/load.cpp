@@ -157,7 +157,8 @@ Result<Table> table_from_delimited_text(std::shared_ptr<const parse::DecodedText
   size_t width = names.size();
   size_t data_begin = header_scanner.position();
 
-  size_t parts = std::min(threads * 2, std::max<size_t>(1, (text.size() - data_begin) / std::max<size_t>(1, min_chunk_bytes)));
+  size_t parts = std::min(
+      threads * 2, std::max<size_t>(1, (text.size() - data_begin) / std::max<size_t>(1, min_chunk_bytes)));
   std::vector<size_t> starts = guess_record_boundaries(text, data_begin, parts);
   std::vector<ScannedChunk> chunks(starts.size());
   parallel_for(
@@ -167,7 +168,8 @@ Result<Table> table_from_delimited_text(std::shared_ptr<const parse::DecodedText
         chunks[index] = scan_chunk(text, starts[index], end, delimiter, width, skip_empty_rows);
       },
       threads);
-  bool guesses_held = std::none_of(chunks.begin(), chunks.end() - 1, [](const ScannedChunk& c) { return c.ended_in_quotes; });
+  bool guesses_held =
+      std::none_of(chunks.begin(), chunks.end() - 1, [](const ScannedChunk& c) { return c.ended_in_quotes; });
   if (!guesses_held) {
     chunks.clear();
     chunks.push_back(scan_chunk(text, data_begin, text.size(), delimiter, width, skip_empty_rows));
@@ -227,7 +229,8 @@ Result<Table> load_file_for_join(const FileConfig& config, const std::string& ke
 }
 
 Result<std::vector<Table>> load_all_files(const std::vector<FileConfig>& files) {
-  return load_in_parallel(files, [&](size_t index, size_t threads) { return load_file_frame(files[index], threads); });
+  return load_in_parallel(
+      files, [&](size_t index, size_t threads) { return load_file_frame(files[index], threads); });
 }
 
 Result<std::vector<Table>> load_all_files_for_join(const std::vector<FileConfig>& files,

@@ -55,7 +55,8 @@ Result<std::vector<Table>> load_all_files(const std::vector<FileConfig>& files);
 // As load_all_files, keeping each file's key column although the file excludes it.
 Result<std::vector<Table>> load_all_files_for_join(const std::vector<FileConfig>& files,
                                                    const std::vector<std::string>& join_columns);
-Result<Table> load_file_for_join(const FileConfig& config, const std::string& key, size_t threads = worker_count());
+Result<Table> load_file_for_join(const FileConfig& config, const std::string& key,
+                                 size_t threads = worker_count());
 
 // The key of file `file_index` (from 0): its own entry when present and not empty, else the
 // first entry (empty when the list is).

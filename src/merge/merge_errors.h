@@ -51,23 +51,33 @@ inline std::string row_count_mismatch(size_t first_rows, size_t file_number, siz
 }
 
 // Column order and de-duplication.
-inline std::string column_reorder_failed(const std::string& cause) { return "Column reorder failed: " + cause; }
+inline std::string column_reorder_failed(const std::string& cause) {
+  return "Column reorder failed: " + cause;
+}
 inline std::string dedup_without_columns() {
   return "Dedup failed: at least one key is required in a group_by operation";
 }
 
 // Export.
-inline std::string unknown_output_format(const std::string& format) { return "Unknown output format: " + format; }
-inline std::string could_not_create_file(const std::string& cause) { return "Could not create file: " + cause; }
+inline std::string unknown_output_format(const std::string& format) {
+  return "Unknown output format: " + format;
+}
+inline std::string could_not_create_file(const std::string& cause) {
+  return "Could not create file: " + cause;
+}
 inline std::string failed_to_write(const std::string& cause) { return "Failed to write: " + cause; }
 inline std::string header_write_error(const std::string& cause) { return "Header write error: " + cause; }
 inline std::string cell_write_error(const std::string& cause) { return "Cell write error: " + cause; }
 inline std::string failed_to_save_xlsx(const std::string& cause) { return "Failed to save XLSX: " + cause; }
-inline const char* xlsx_index_limit() { return "Row or column exceeds Excel's allowed limits (1,048,576 x 16,384)."; }
+inline const char* xlsx_index_limit() {
+  return "Row or column exceeds Excel's allowed limits (1,048,576 x 16,384).";
+}
 inline const char* xlsx_length_limit() { return "String exceeds Excel's limit of 32,767 characters."; }
 
 // Worker threads.
-inline std::string failed_to_spawn_thread(const std::string& cause) { return "Failed to spawn thread: " + cause; }
+inline std::string failed_to_spawn_thread(const std::string& cause) {
+  return "Failed to spawn thread: " + cause;
+}
 inline const char* merge_thread_panicked() { return "Merge thread panicked"; }
 inline const char* preview_thread_panicked() { return "Preview thread panicked"; }
 

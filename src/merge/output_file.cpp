@@ -24,8 +24,8 @@ Result<PendingOutput> PendingOutput::create(const std::string& final_path) {
   std::random_device entropy;
   std::string folder = folder_of(final_path);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = folder + "/.vexmar-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
-                       std::to_string(entropy()) + ".tmp";
+    std::string temp = folder + "/.vexmar-" + std::to_string(getpid()) + "-" + std::to_string(counter++) +
+                       "-" + std::to_string(entropy()) + ".tmp";
     // 0666 under the umask: the finished file gets the permissions a plain create would.
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return PendingOutput(final_path, temp, fd);

@@ -29,11 +29,12 @@ std::vector<PreviewRow> frame_to_rows(const Table& table) {
   return rows;
 }
 
-Result<std::vector<PreviewRow>> preview_worker(const std::vector<FileConfig>& files, const std::string& merge_direction,
-                                               bool keep_unmatched, bool rename_duplicates,
+Result<std::vector<PreviewRow>> preview_worker(const std::vector<FileConfig>& files,
+                                               const std::string& merge_direction, bool keep_unmatched,
+                                               bool rename_duplicates,
                                                const std::vector<std::string>& join_columns) {
-  auto merged = merge_files(files, merge_direction, keep_unmatched, {}, rename_duplicates, false, join_columns, false,
-                            {}, false);
+  auto merged = merge_files(files, merge_direction, keep_unmatched, {}, rename_duplicates, false,
+                            join_columns, false, {}, false);
   if (!merged) return merged.failure();
   Table head = std::move(merged).value();
   head.set_height(std::min(head.height(), kPreviewRowLimit));

@@ -20,8 +20,9 @@ using PreviewRow = std::vector<std::pair<std::string, std::string>>;
 std::vector<PreviewRow> frame_to_rows(const Table& table);
 
 // The worker's body: merge_files with the fixed preview values, then the first 100 rows.
-Result<std::vector<PreviewRow>> preview_worker(const std::vector<FileConfig>& files, const std::string& merge_direction,
-                                               bool keep_unmatched, bool rename_duplicates,
+Result<std::vector<PreviewRow>> preview_worker(const std::vector<FileConfig>& files,
+                                               const std::string& merge_direction, bool keep_unmatched,
+                                               bool rename_duplicates,
                                                const std::vector<std::string>& join_columns);
 
 // preview_worker on its own thread: "Failed to spawn thread: ...", "Preview thread

@@ -22,7 +22,8 @@ NameSet name_set(const Table& table) {
 // Renames, in the right table's order, every non-key column whose name the left table has
 // to the name followed by "_" and the file number; a new name the right table already holds
 // fails the rename, as renaming one column after the other would.
-Status rename_duplicates_of(Table& right, const std::string& key, const NameSet& left_names, size_t file_number) {
+Status rename_duplicates_of(Table& right, const std::string& key, const NameSet& left_names,
+                            size_t file_number) {
   NameSet right_names = name_set(right);
   std::vector<Column> columns = right.take_columns();
   for (auto& column : columns) {
@@ -66,7 +67,8 @@ Result<Table> join_files(std::vector<Table> tables, bool rename_duplicates, bool
   return accumulated;
 }
 
-Result<Table> place_by_position(std::vector<Table> tables, bool rename_duplicates, bool skip_duplicate_columns) {
+Result<Table> place_by_position(std::vector<Table> tables, bool rename_duplicates,
+                                bool skip_duplicate_columns) {
   if (tables.empty()) return Table();
   size_t first_height = tables[0].height();
   for (size_t index = 1; index < tables.size(); ++index) {
@@ -113,7 +115,8 @@ std::vector<std::string> right_columns_to_keep(const std::vector<std::string>& r
   return kept;
 }
 
-Result<Table> left_join(const Table& left, const std::string& left_key, Table right, const std::string& right_key) {
+Result<Table> left_join(const Table& left, const std::string& left_key, Table right,
+                        const std::string& right_key) {
   NameSet left_names = name_set(left);
   NameSet right_names = name_set(right);
   std::vector<Column> right_columns = right.take_columns();
@@ -148,7 +151,8 @@ Result<Table> left_join(const Table& left, const std::string& left_key, Table ri
   // One right column at a time, each released once gathered, so the join holds at most one
   // column twice.
   for (size_t i : carried) {
-    joined.add_column(Column{right_columns[i].name, ColumnCells(gather_cells(right_columns[i].cells, matches))});
+    joined.add_column(
+        Column{right_columns[i].name, ColumnCells(gather_cells(right_columns[i].cells, matches))});
     right_columns[i].cells = ColumnCells();
   }
   joined.add_owners(right.owners());

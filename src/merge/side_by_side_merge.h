@@ -29,7 +29,8 @@ std::vector<std::string> right_columns_to_keep(const std::vector<std::string>& r
 // (it would only carry the join's "_right" suffix), unless the right table also holds that
 // suffixed name, which fails with "duplicate: column with name '{name}_right' already
 // exists" and its hint lines. The right table is consumed.
-Result<Table> left_join(const Table& left, const std::string& left_key, Table right, const std::string& right_key);
+Result<Table> left_join(const Table& left, const std::string& left_key, Table right,
+                        const std::string& right_key);
 
 // Texts: the loader's, "Join column '{key}' not found in file {n}.", "Join failed: ...",
 // the rename failure, the position mode's row-count message and its duplicate-name failure.

@@ -1,10 +1,10 @@
 #include "merge/table.h"
 
-#include "merge/merge_errors.h"
-
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
+
+#include "merge/merge_errors.h"
 
 namespace vexmar::merge {
 

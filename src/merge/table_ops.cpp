@@ -5,7 +5,6 @@
 
 #include "merge/parallel.h"
 
-
 namespace vexmar::merge {
 
 Table stack_tables(std::vector<Table> tables, const std::vector<std::string>& names) {
@@ -22,8 +21,10 @@ Table stack_tables(std::vector<Table> tables, const std::vector<std::string>& na
     ColumnCells cells;
     for (size_t t = 0; t < tables.size(); ++t) {
       auto found = by_name[t].find(name);
-      if (found == by_name[t].end()) cells.append_part(nullptr, tables[t].height());
-      else cells.append(*found->second);
+      if (found == by_name[t].end())
+        cells.append_part(nullptr, tables[t].height());
+      else
+        cells.append(*found->second);
     }
     stacked.add_column(Column{name, std::move(cells)});
   }
@@ -44,7 +45,8 @@ CellVector gather_cells(const ColumnCells& source, const std::vector<uint32_t>& 
   CellVector gathered(rows.size());
   parallel_for((rows.size() + (1 << 16) - 1) >> 16, [&](size_t block) {
     size_t end = std::min(rows.size(), (block + 1) << 16);
-    for (size_t i = block << 16; i < end; ++i) gathered[i] = rows[i] == kNoRow ? CellRef::null() : cells[rows[i]];
+    for (size_t i = block << 16; i < end; ++i)
+      gathered[i] = rows[i] == kNoRow ? CellRef::null() : cells[rows[i]];
   });
   return gathered;
 }

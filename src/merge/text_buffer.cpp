@@ -10,11 +10,12 @@ namespace {
 // Chunks start small (most files need few unescaped texts) and double up to a limit.
 constexpr size_t kFirstChunkBytes = size_t{16} << 10;
 constexpr size_t kMaxChunkBytes = size_t{1} << 20;
-}
+}  // namespace
 
 char* TextBuffer::reserve(size_t bytes) {
   if (chunks_.empty() || capacity_ - used_ < bytes) {
-    size_t size = std::max(chunks_.empty() ? kFirstChunkBytes : std::min(capacity_ * 2, kMaxChunkBytes), bytes);
+    size_t size =
+        std::max(chunks_.empty() ? kFirstChunkBytes : std::min(capacity_ * 2, kMaxChunkBytes), bytes);
     chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
     used_ = 0;
     capacity_ = size;

@@ -36,8 +36,8 @@ bool is_common_or_selected(const std::string& name, const NameSet& common, const
   return common.count(name) > 0 || selected.count(name) > 0;
 }
 
-std::vector<std::string> selected_union_names(const std::vector<std::string>& union_list, const NameSet& common,
-                                              const NameSet& selected) {
+std::vector<std::string> selected_union_names(const std::vector<std::string>& union_list,
+                                              const NameSet& common, const NameSet& selected) {
   std::vector<std::string> names;
   for (const auto& name : union_list) {
     if (is_common_or_selected(name, common, selected)) names.push_back(name);

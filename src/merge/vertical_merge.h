@@ -22,8 +22,8 @@ std::vector<std::string> union_names(const std::vector<Table>& tables);
 bool is_common_or_selected(const std::string& name, const NameSet& common, const NameSet& selected);
 
 // The union names, in union order, that are common or selected.
-std::vector<std::string> selected_union_names(const std::vector<std::string>& union_list, const NameSet& common,
-                                              const NameSet& selected);
+std::vector<std::string> selected_union_names(const std::vector<std::string>& union_list,
+                                              const NameSet& common, const NameSet& selected);
 
 // The table with exactly `names` as columns, in that order; a name it lacks becomes a column
 // of nulls.

@@ -14,14 +14,15 @@ namespace vexmar::merge {
 
 namespace {
 
-
 size_t code_points(std::string_view text) {
   size_t count = 0;
   for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return count;
 }
 
-bool too_long(std::string_view text) { return text.size() > kXlsxMaxChars && code_points(text) > kXlsxMaxChars; }
+bool too_long(std::string_view text) {
+  return text.size() > kXlsxMaxChars && code_points(text) > kXlsxMaxChars;
+}
 
 // The limit a written cell breaks, if any: the position is checked before the text.
 std::optional<const char*> broken_limit(size_t row, size_t column, std::string_view text) {
@@ -93,7 +94,8 @@ Result<std::string> write_xlsx(const Table& table, const ExportSettings& setting
     for (size_t column_idx = 0; column_idx < table.width(); ++column_idx) {
       const std::string& name = table.column(column_idx).name;
       if (name.empty()) continue;
-      lxw_error error = worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(column_idx), name.c_str(), nullptr);
+      lxw_error error =
+          worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(column_idx), name.c_str(), nullptr);
       if (error != LXW_NO_ERROR) return fail(errors::header_write_error(lxw_strerror(error)));
     }
   }

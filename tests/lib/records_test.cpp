@@ -48,9 +48,11 @@ TEST(FileConfigJson, Reasons) {
       {with(with(kFileConfig, "skipEmptyRows", 1), "headerRow", true),
        "invalid type: boolean `true`, expected usize"},
       {with(without(kFileConfig, "path"), "sheetIndex", "x"), "invalid type: string \"x\", expected usize"},
-      {with(kFileConfig, "columnMap", json::parse(R"({"a":1})")), "invalid type: integer `1`, expected a string"},
+      {with(kFileConfig, "columnMap", json::parse(R"({"a":1})")),
+       "invalid type: integer `1`, expected a string"},
       {with(kFileConfig, "columnMap", json::array()), "invalid type: sequence, expected a map"},
-      {json::parse(R"(["a.csv",0,2,{},true])"), "invalid length 5, expected struct FileConfig with 6 elements"},
+      {json::parse(R"(["a.csv",0,2,{},true])"),
+       "invalid length 5, expected struct FileConfig with 6 elements"},
       {json::parse(R"(["a.csv",0,2,{},true,[],1])"), "invalid length 7, expected fewer elements in array"},
       {json("a.csv"), "invalid type: string \"a.csv\", expected struct FileConfig"},
   };
@@ -63,7 +65,8 @@ TEST(FileConfigJson, Reasons) {
   EXPECT_TRUE(file_configs_from_array(json::array())->empty());
 }
 
-const json kSettings = json::parse(R"({"outputPath":"o.csv","format":"csv","includeHeader":true,"deduplicate":false,
+const json kSettings =
+    json::parse(R"({"outputPath":"o.csv","format":"csv","includeHeader":true,"deduplicate":false,
   "mergeDirection":"vertical","keepUnmatched":true,"selectedUnmatchedColumns":[],"renameDuplicates":false,
   "skipDuplicateColumns":false,"joinColumns":[],"columnOrder":["a"]})");
 
@@ -116,12 +119,14 @@ TEST_F(MergeCommands, GetPreviewTakesArgumentsInOrder) {
   EXPECT_EQ(*preview, R"([{"b":"1","a":""},{"b":"2","a":"y"}])");
   EXPECT_EQ(run_get_preview(with(with(args, "files", json::object()), "keepUnmatched", "true")).error(),
             "invalid args `files` for command `get_preview`: invalid type: map, expected a sequence");
-  EXPECT_EQ(run_get_preview(without(args, "mergeDirection")).error(),
-            "invalid args `mergeDirection` for command `get_preview`: command get_preview missing required key "
-            "mergeDirection");
-  EXPECT_EQ(run_get_preview(with(args, "keepUnmatched", "true")).error(),
-            "invalid args `keepUnmatched` for command `get_preview`: invalid type: string \"true\", expected a "
-            "boolean");
+  EXPECT_EQ(
+      run_get_preview(without(args, "mergeDirection")).error(),
+      "invalid args `mergeDirection` for command `get_preview`: command get_preview missing required key "
+      "mergeDirection");
+  EXPECT_EQ(
+      run_get_preview(with(args, "keepUnmatched", "true")).error(),
+      "invalid args `keepUnmatched` for command `get_preview`: invalid type: string \"true\", expected a "
+      "boolean");
 }
 
 TEST_F(MergeCommands, MergeAndExportAnswersThePath) {
@@ -131,9 +136,10 @@ TEST_F(MergeCommands, MergeAndExportAnswersThePath) {
   auto written = run_merge_and_export(args);
   ASSERT_TRUE(written.ok()) << written.error();
   EXPECT_EQ(*written, json(output).dump());
-  EXPECT_EQ(run_merge_and_export(without(args, "settings")).error(),
-            "invalid args `settings` for command `merge_and_export`: command merge_and_export missing required key "
-            "settings");
+  EXPECT_EQ(
+      run_merge_and_export(without(args, "settings")).error(),
+      "invalid args `settings` for command `merge_and_export`: command merge_and_export missing required key "
+      "settings");
 }
 
 }  // namespace

@@ -22,14 +22,15 @@ std::string spell(const CellRef* cells, size_t count) {
 }
 
 TEST(ColumnCells, PartsReadAsOneColumn) {
-  ColumnCells column(letters(0, 3));     // abc
-  column.append_part(nullptr, 2);        // ..
+  ColumnCells column(letters(0, 3));          // abc
+  column.append_part(nullptr, 2);             // ..
   column.append(ColumnCells(letters(3, 2)));  // de
   column.append_part(nullptr, 0);
   ASSERT_EQ(column.size(), 7u);
   EXPECT_EQ(column.part_count(), 3u);
   std::string all;
-  for (size_t row = 0; row < column.size(); ++row) all += column[row].is_null() ? "." : std::string(column[row].text());
+  for (size_t row = 0; row < column.size(); ++row)
+    all += column[row].is_null() ? "." : std::string(column[row].text());
   EXPECT_EQ(all, "abc..de");
   CellVector scratch;
   const std::vector<std::tuple<size_t, size_t, std::string>> ranges = {

@@ -1,8 +1,7 @@
 #include "merge/export.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "merge/delimited_writer.h"
 #include "merge/preview.h"
@@ -89,7 +88,8 @@ TEST(ExportMerged, ManyRowsKeepTheirOrder) {
   ScratchDir dir;
   std::string input = "n,text\n";
   for (int i = 0; i < 100000; ++i) input += std::to_string(i) + ",\"v," + std::to_string(i) + "\"\n";
-  auto written = export_merged({config_for(dir.file("big.csv", input))}, settings_for(dir.path("big_out.csv"), "csv"));
+  auto written =
+      export_merged({config_for(dir.file("big.csv", input))}, settings_for(dir.path("big_out.csv"), "csv"));
   ASSERT_TRUE(written.ok());
   EXPECT_EQ(dir.read("big_out.csv"), input);
 }
@@ -109,8 +109,11 @@ TEST(ExportMerged, FailuresLeaveExistingOutputUntouched) {
   const std::vector<Case> cases = {
       {{input}, "CSV", "Unknown output format: CSV"},
       {{input}, "xls", "Unknown output format: xls"},
-      {{config_for(dir.path("missing.csv"))}, "csv", "Could not read file: No such file or directory (os error 2)"},
-      {{config_for(dir.file("long.csv", "a\n" + big + "\n"))}, "xlsx",
+      {{config_for(dir.path("missing.csv"))},
+       "csv",
+       "Could not read file: No such file or directory (os error 2)"},
+      {{config_for(dir.file("long.csv", "a\n" + big + "\n"))},
+       "xlsx",
        "Cell write error: String exceeds Excel's limit of 32,767 characters."},
   };
   entries += 1;  // long.csv
@@ -198,7 +201,8 @@ TEST(ExportMerged, XlsxTextCellsReadBack) {
   auto written = export_merged({input}, settings_for(dir.path("out.xlsx"), "xlsx"));
   ASSERT_TRUE(written.ok()) << written.error();
   EXPECT_EQ(read_back(dir.path("out.xlsx")),
-            (std::vector<std::vector<std::string>>{{"num", "", "date"}, {"007", "", "2024-01-02"}, {"", "x", "\u00e9"}}));
+            (std::vector<std::vector<std::string>>{
+                {"num", "", "date"}, {"007", "", "2024-01-02"}, {"", "x", "\u00e9"}}));
   ASSERT_TRUE(export_merged({input}, settings_for(dir.path("nohead.xlsx"), "xlsx", false)).ok());
   EXPECT_EQ(read_back(dir.path("nohead.xlsx")).size(), 2u);
   // Two files stack into one sheet, the second's missing column left empty.
@@ -220,7 +224,8 @@ TEST(SpawnMergeThread, AnswersPathErrorsAndPanics) {
   join.join_columns = {"id"};
   EXPECT_EQ(spawn_merge_thread({input}, join).error(), "Join column 'id' not found in file 1.");
   fail_next_worker_for_testing = true;
-  EXPECT_EQ(spawn_merge_thread({input}, settings_for(dir.path("p.csv"), "csv")).error(), "Merge thread panicked");
+  EXPECT_EQ(spawn_merge_thread({input}, settings_for(dir.path("p.csv"), "csv")).error(),
+            "Merge thread panicked");
   fail_next_worker_for_testing = true;
   EXPECT_EQ(run_preview({input}, "vertical", false, false, {}).error(), "Preview thread panicked");
 }

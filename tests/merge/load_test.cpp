@@ -10,11 +10,11 @@
 namespace vexmar::merge {
 namespace {
 
+using std::nullopt;
 using testing::Cells;
 using testing::config_for;
 using testing::rows_of;
 using testing::ScratchDir;
-using std::nullopt;
 
 std::vector<std::vector<std::string>> scan_all(std::string_view text, char delimiter) {
   TextBuffer buffer;
@@ -116,14 +116,25 @@ TEST(LoadFileFrame, DelimitedFiles) {
   const std::vector<LoadCase> cases = {
       {"basic.csv", "a,b\n1,\n,2\n", config_for(""), {"a", "b"}, {{"1", nullopt}, {nullopt, "2"}}},
       {"title.csv", "Report;\n\nx;y\n1;2\n", config_for("", 1), {"x", "y"}, {{"1", "2"}}},
-      {"ragged.csv", "a,b,c\n1,2\n1,2,3,4\n", config_for(""), {"a", "b", "c"},
+      {"ragged.csv",
+       "a,b,c\n1,2\n1,2,3,4\n",
+       config_for(""),
+       {"a", "b", "c"},
        {{"1", "2", nullopt}, {"1", "2", "3"}}},
       {"beyond.csv", "a,b\n1,2\n", config_for("", 5), {}, {}},
       {"header_only.csv", "a,b\n1,2\n", config_for("", 1), {"1", "2"}, {}},
-      {"blank_rows.csv", "a,b,c\n, ,\t\n,x,\n", config_for("", 0, true), {"a", "b", "c"}, {{nullopt, "x", nullopt}}},
+      {"blank_rows.csv",
+       "a,b,c\n, ,\t\n,x,\n",
+       config_for("", 0, true),
+       {"a", "b", "c"},
+       {{nullopt, "x", nullopt}}},
       {"blank_kept.csv", "a,b\n, \n", config_for("", 0, false), {"a", "b"}, {{nullopt, " "}}},
       {"blank_beyond_header.tsv", "a\n \tx\n", config_for("", 0, true), {"a"}, {{" "}}},
-      {"excluded.csv", "a,b,c\n1,2,3\n", config_for("", 0, false, {"b", "b", "zz"}), {"a", "c"}, {{"1", "3"}}},
+      {"excluded.csv",
+       "a,b,c\n1,2,3\n",
+       config_for("", 0, false, {"b", "b", "zz"}),
+       {"a", "c"},
+       {{"1", "3"}}},
       {"tabs.tsv", "a,b\tc\n1,2\t3\n", config_for(""), {"a,b", "c"}, {{"1,2", "3"}}},
       {"upper.CSV", "a\n1\n", config_for(""), {"a"}, {{"1"}}},
       {"empty.txt", "", config_for(""), {}, {}},
@@ -151,11 +162,20 @@ TEST(LoadFileFrame, Failures) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {"dup.csv", "a,b,a\n1,2,3\n", {"a"}, "DataFrame build error: duplicate: column with name 'a' has more than one occurrence"},
-      {"empty_names.csv", ",\n1,2\n", {}, "DataFrame build error: duplicate: column with name '' has more than one occurrence"},
+      {"dup.csv",
+       "a,b,a\n1,2,3\n",
+       {"a"},
+       "DataFrame build error: duplicate: column with name 'a' has more than one occurrence"},
+      {"empty_names.csv",
+       ",\n1,2\n",
+       {},
+       "DataFrame build error: duplicate: column with name '' has more than one occurrence"},
       {"book.xlsm", "x", {}, "Unsupported format: .xlsm"},
       {"noext", "x", {}, "Unsupported format: ."},
-      {"latin1.csv", std::string("caf\xE9,x"), {}, "UTF-8 decode error: invalid utf-8 sequence of 1 bytes from index 3"},
+      {"latin1.csv",
+       std::string("caf\xE9,x"),
+       {},
+       "UTF-8 decode error: invalid utf-8 sequence of 1 bytes from index 3"},
   };
   for (const auto& c : cases) {
     auto table = load_file_frame(config_for(dir.file(c.name, c.contents), 0, false, c.excluded));
@@ -167,13 +187,14 @@ TEST(LoadFileFrame, Failures) {
   EXPECT_EQ(missing.error(), "Could not read file: No such file or directory (os error 2)");
   auto workbook = load_file_frame(config_for(dir.path("missing.xlsx")));
   ASSERT_FALSE(workbook.ok());
-  EXPECT_EQ(workbook.error().rfind("Could not open '" + dir.path("missing.xlsx") + "': ", 0), 0u) << workbook.error();
+  EXPECT_EQ(workbook.error().rfind("Could not open '" + dir.path("missing.xlsx") + "': ", 0), 0u)
+      << workbook.error();
 }
 
 TEST(LoadAllFiles, FirstFailureInListOrderWins) {
   ScratchDir dir;
-  std::vector<FileConfig> files = {config_for(dir.file("ok.csv", "a\n1\n")), config_for(dir.file("bad.ods2", "")),
-                                   config_for(dir.path("missing.csv"))};
+  std::vector<FileConfig> files = {config_for(dir.file("ok.csv", "a\n1\n")),
+                                   config_for(dir.file("bad.ods2", "")), config_for(dir.path("missing.csv"))};
   auto tables = load_all_files(files);
   ASSERT_FALSE(tables.ok());
   EXPECT_EQ(tables.error(), "Unsupported format: .ods2");

@@ -23,7 +23,8 @@ inline Cells rows_of(const Table& table) {
   for (size_t row = 0; row < table.height(); ++row) {
     for (const auto& column : table.columns()) {
       CellRef cell = column.cells[row];
-      rows[row].push_back(cell.is_null() ? std::nullopt : std::optional<std::string>(std::string(cell.text())));
+      rows[row].push_back(cell.is_null() ? std::nullopt
+                                         : std::optional<std::string>(std::string(cell.text())));
     }
   }
   return rows;

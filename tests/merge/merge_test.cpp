@@ -1,9 +1,8 @@
-#include "merge/merge_dispatch.h"
-
 #include <gtest/gtest.h>
 
 #include "merge/column_order.h"
 #include "merge/dedup.h"
+#include "merge/merge_dispatch.h"
 #include "merge/side_by_side_merge.h"
 #include "merge/vertical_merge.h"
 #include "merge_fixtures.h"
@@ -11,11 +10,11 @@
 namespace vexmar::merge {
 namespace {
 
+using std::nullopt;
 using testing::Cells;
 using testing::config_for;
 using testing::rows_of;
 using testing::ScratchDir;
-using std::nullopt;
 using Names = std::vector<std::string>;
 
 struct MergeRequest {
@@ -31,14 +30,15 @@ struct MergeRequest {
 };
 
 Result<Table> run(const std::vector<FileConfig>& files, const MergeRequest& r) {
-  return merge_files(files, r.direction, r.keep_unmatched, r.selected, r.rename, r.skip, r.join, r.dedup, r.order,
-                     r.strict);
+  return merge_files(files, r.direction, r.keep_unmatched, r.selected, r.rename, r.skip, r.join, r.dedup,
+                     r.order, r.strict);
 }
 
 class MergeTest : public ::testing::Test {
  protected:
   FileConfig csv(const std::string& contents, Names excluded = {}) {
-    return config_for(dir_.file("f" + std::to_string(count_++) + ".csv", contents), 0, false, std::move(excluded));
+    return config_for(dir_.file("f" + std::to_string(count_++) + ".csv", contents), 0, false,
+                      std::move(excluded));
   }
   ScratchDir dir_;
   int count_ = 0;
@@ -142,8 +142,10 @@ TEST_F(MergeTest, JoinKeepsLeftRowsAndFirstRightMatch) {
   auto merged = run({left, right}, join_on({"id"}));
   ASSERT_TRUE(merged.ok()) << merged.error();
   EXPECT_EQ(merged->names(), (Names{"id", "name", "score"}));
-  EXPECT_EQ(rows_of(*merged), (Cells{{"1", "a", "x"}, {"2", "b", "z"}, {"1", "c", "x"}, {nullopt, "d", nullopt},
-                                     {"9", "e", nullopt}}));
+  EXPECT_EQ(
+      rows_of(*merged),
+      (Cells{
+          {"1", "a", "x"}, {"2", "b", "z"}, {"1", "c", "x"}, {nullopt, "d", nullopt}, {"9", "e", nullopt}}));
 }
 
 TEST_F(MergeTest, JoinKeysPerFileAndMissingKeys) {
@@ -201,15 +203,17 @@ TEST_F(MergeTest, PositionMode) {
   auto three = run({a1, a3, csv("A,A_2\n7,8\n")}, position);
   ASSERT_TRUE(three.ok()) << three.error();
   EXPECT_EQ(three->names(), (Names{"A", "x", "A_2", "A_3", "A_2_3"}));
-  EXPECT_EQ(run({a2, a3}, position).error(), "duplicate: column with name 'A_2' has more than one occurrence");
+  EXPECT_EQ(run({a2, a3}, position).error(),
+            "duplicate: column with name 'A_2' has more than one occurrence");
   position.rename = false;
   EXPECT_EQ(run({a1, a3}, position).error(), "duplicate: column with name 'A' has more than one occurrence");
   position.skip = true;
   EXPECT_EQ(rows_of(*run({a1, a2}, position)), (Cells{{"1", "2", "4"}}));
   auto tall = csv("A\n1\n2\n");
-  EXPECT_EQ(run({a1, tall}, position).error(),
-            "Cannot merge side-by-side: file 1 has 1 rows but file 2 has 2 rows. All files must have the same "
-            "number of rows for position-based merging.");
+  EXPECT_EQ(
+      run({a1, tall}, position).error(),
+      "Cannot merge side-by-side: file 1 has 1 rows but file 2 has 2 rows. All files must have the same "
+      "number of rows for position-based merging.");
 }
 
 TEST(ColumnOrder, NamedColumnsLeadOthersFollowUnlessStrict) {

@@ -8,11 +8,11 @@
 namespace vexmar::merge {
 namespace {
 
+using std::nullopt;
 using testing::Cells;
 using testing::config_for;
 using testing::rows_of;
 using testing::ScratchDir;
-using std::nullopt;
 using Names = std::vector<std::string>;
 
 // Two sheets: "Data" whose values start at B3 (a blank row inside the range, a number and a
@@ -45,7 +45,11 @@ TEST(WorkbookLoad, UsedRangeHeaderAndSheets) {
     Cells rows;
   };
   const std::vector<Case> cases = {
-      {0, 0, false, {"name", "amount", ""}, {{"a", "2.5", nullopt}, {nullopt, nullopt, nullopt}, {"b", nullopt, "true"}}},
+      {0,
+       0,
+       false,
+       {"name", "amount", ""},
+       {{"a", "2.5", nullopt}, {nullopt, nullopt, nullopt}, {"b", nullopt, "true"}}},
       {0, 0, true, {"name", "amount", ""}, {{"a", "2.5", nullopt}, {"b", nullopt, "true"}}},
       {0, 1, false, {"a", "2.5", ""}, {{nullopt, nullopt, nullopt}, {"b", nullopt, "true"}}},
       {1, 0, false, {"x"}, {{"7"}}},
@@ -70,7 +74,8 @@ TEST(WorkbookLoad, HeaderOfEmptyCellsRepeatsTheEmptyName) {
   // Row 2 of the used range (the blank row) as header: three empty names.
   auto table = load_file_frame(config_for(path, 2));
   ASSERT_FALSE(table.ok());
-  EXPECT_EQ(table.error(), "DataFrame build error: duplicate: column with name '' has more than one occurrence");
+  EXPECT_EQ(table.error(),
+            "DataFrame build error: duplicate: column with name '' has more than one occurrence");
 }
 
 TEST(WorkbookLoad, WorkbookAndDelimitedFilesMerge) {
@@ -78,8 +83,8 @@ TEST(WorkbookLoad, WorkbookAndDelimitedFilesMerge) {
   std::string book = write_workbook(dir);
   FileConfig sheet = config_for(book);
   sheet.sheet_index = 1;
-  auto merged = merge_files({sheet, config_for(dir.file("more.csv", "x\n8\n"))}, "vertical", false, {}, false, false,
-                            {}, false, {}, false);
+  auto merged = merge_files({sheet, config_for(dir.file("more.csv", "x\n8\n"))}, "vertical", false, {}, false,
+                            false, {}, false, {}, false);
   ASSERT_TRUE(merged.ok()) << merged.error();
   EXPECT_EQ(rows_of(*merged), (Cells{{"7"}, {"8"}}));
 }
@@ -88,13 +93,15 @@ TEST(WorkbookLoad, UnreadableWorkbooks) {
   std::string fixtures = VEXMAR_TEST_FIXTURES "/workbooks/";
   auto malformed = load_file_frame(config_for(fixtures + "malformed_xml.xlsx"));
   ASSERT_FALSE(malformed.ok());
-  bool named_failure = malformed.error().rfind("Could not open '" + fixtures + "malformed_xml.xlsx': ", 0) == 0 ||
-                       malformed.error().rfind("Could not read sheet '", 0) == 0;
+  bool named_failure =
+      malformed.error().rfind("Could not open '" + fixtures + "malformed_xml.xlsx': ", 0) == 0 ||
+      malformed.error().rfind("Could not read sheet '", 0) == 0;
   EXPECT_TRUE(named_failure) << malformed.error();
   ScratchDir dir;
   auto not_a_workbook = load_file_frame(config_for(dir.file("fake.xlsx", "plain text")));
   ASSERT_FALSE(not_a_workbook.ok());
-  EXPECT_EQ(not_a_workbook.error().rfind("Could not open '" + dir.path("fake.xlsx") + "': Xlsx error: ", 0), 0u)
+  EXPECT_EQ(not_a_workbook.error().rfind("Could not open '" + dir.path("fake.xlsx") + "': Xlsx error: ", 0),
+            0u)
       << not_a_workbook.error();
 }
 
