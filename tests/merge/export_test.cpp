@@ -130,6 +130,10 @@ TEST(ExportMerged, FailuresLeaveExistingOutputUntouched) {
   entries += 1;
   auto onto_folder = export_merged({input}, settings_for(dir.path("sub"), "csv"));
   EXPECT_EQ(onto_folder.error(), "Could not create file: Is a directory (os error 21)");
+  auto xlsx_no_folder = export_merged({input}, settings_for(dir.path("nope/out.xlsx"), "xlsx"));
+  EXPECT_EQ(xlsx_no_folder.error(), "Failed to save XLSX: No such file or directory (os error 2)");
+  auto xlsx_onto_folder = export_merged({input}, settings_for(dir.path("sub"), "xlsx"));
+  EXPECT_EQ(xlsx_onto_folder.error(), "Failed to save XLSX: Is a directory (os error 21)");
   EXPECT_EQ(dir.entry_count(), entries);
   // Success replaces the file.
   ASSERT_TRUE(export_merged({input}, settings_for(existing, "csv")).ok());
