@@ -31,6 +31,21 @@ std::optional<const char*> broken_limit(size_t row, size_t column, std::string_v
   return std::nullopt;
 }
 
+// The writer takes NUL-terminated text, and the package format has no NUL character: a
+// NUL byte is written as the format's escape for it rather than cutting the text short (the
+// writer escapes the other control characters the same way).
+const char* writer_text(std::string_view text, std::string& out) {
+  out.clear();
+  for (size_t pos = 0;;) {
+    size_t nul = text.find('\0', pos);
+    out.append(text.substr(pos, nul == std::string_view::npos ? std::string_view::npos : nul - pos));
+    if (nul == std::string_view::npos) break;
+    out.append("_x0000_");
+    pos = nul + 1;
+  }
+  return out.c_str();
+}
+
 // Workbook handle that is always closed (a failed export abandons the file it wrote).
 struct WorkbookCloser {
   lxw_workbook* workbook;
@@ -94,8 +109,8 @@ Result<std::string> write_xlsx(const Table& table, const ExportSettings& setting
     for (size_t column_idx = 0; column_idx < table.width(); ++column_idx) {
       const std::string& name = table.column(column_idx).name;
       if (name.empty()) continue;
-      lxw_error error =
-          worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(column_idx), name.c_str(), nullptr);
+      lxw_error error = worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(column_idx),
+                                               writer_text(name, text), nullptr);
       if (error != LXW_NO_ERROR) return fail(errors::header_write_error(lxw_strerror(error)));
     }
   }
@@ -112,9 +127,9 @@ Result<std::string> write_xlsx(const Table& table, const ExportSettings& setting
       for (size_t column_idx = 0; column_idx < table.width(); ++column_idx) {
         CellRef cell = block[column_idx][row - begin];
         if (cell.is_null_or_empty()) continue;
-        text.assign(cell.text());  // the writer takes NUL-terminated text
         lxw_error error = worksheet_write_string(sheet, static_cast<lxw_row_t>(offset + row),
-                                                 static_cast<lxw_col_t>(column_idx), text.c_str(), nullptr);
+                                                 static_cast<lxw_col_t>(column_idx),
+                                                 writer_text(cell.text(), text), nullptr);
         if (error != LXW_NO_ERROR) return fail(errors::cell_write_error(lxw_strerror(error)));
       }
     }

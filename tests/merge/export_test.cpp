@@ -215,6 +215,12 @@ TEST(ExportMerged, XlsxTextCellsReadBack) {
   EXPECT_EQ(read_back(dir.path("two.xlsx")),
             (std::vector<std::vector<std::string>>{
                 {"num", "", "date"}, {"007", "", "2024-01-02"}, {"", "x", "\u00e9"}, {"n2", "", "d2"}}));
+  // A NUL byte does not cut the text short.
+  auto nul = config_for(dir.file("nul.csv", std::string("h\na\0b\n", 6)));
+  ASSERT_TRUE(export_merged({nul}, settings_for(dir.path("nul.xlsx"), "xlsx", false)).ok());
+  auto nul_rows = read_back(dir.path("nul.xlsx"));
+  ASSERT_EQ(nul_rows.size(), 1u);
+  EXPECT_EQ(nul_rows[0][0].size(), 3u);
   ASSERT_TRUE(export_merged({}, settings_for(dir.path("empty.xlsx"), "xlsx")).ok());
   EXPECT_TRUE(read_back(dir.path("empty.xlsx")).empty());
 }
