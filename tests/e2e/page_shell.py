@@ -95,7 +95,7 @@ def section_headers(driver) -> list[str]:
 def chips(driver, section: int) -> list[dict]:
     """The chips of one section of the column card: text, tooltip and look."""
     return driver.execute_script(
-        """
+        r"""
         const section = document.querySelectorAll('.column-analysis .column-section')[arguments[0]];
         return Array.from(section.querySelectorAll('.column-chip')).map((chip) => ({
           text: chip.innerText.split(/\s+/).filter(Boolean).join(' '),
