@@ -1,11 +1,10 @@
-// A streaming XML parser for workbook parts, fed chunk by chunk as the ZIP entry inflates.
+// A streaming XML parser for workbook parts over expat, fed chunk by chunk as the ZIP entry
+// inflates.
 //
-// Workbook parts are plain UTF-8 XML, so the parser covers exactly that: elements,
-// attributes, namespaces, character data, CDATA, comments and processing instructions, the
-// five predefined entities and character references. Untrusted input: a document type
-// declaration is refused (so no entity can ever be declared or expanded, and nothing
-// external is ever resolved), the bytes must be valid UTF-8, and tags and pending text are
-// bounded. Names arrive split into namespace URI and local name.
+// Untrusted input: a document type declaration is refused (so no entity can ever be declared
+// or expanded, and nothing external is ever resolved), and only UTF-8 (or its ASCII subset) is
+// accepted. Expat itself refuses malformed UTF-8. Nesting and the size of a single piece of
+// markup are bounded. Names arrive split into namespace URI and local name.
 #pragma once
 
 #include <cstdint>

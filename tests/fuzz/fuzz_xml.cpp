@@ -45,6 +45,19 @@ std::string run(std::string_view input, size_t piece) {
   return status ? "ok:" + recorder.log : "error:" + status.error();
 }
 
+// Expat words one refusal by where the input was cut: after the root element, a piece that
+// ends inside a name is "junk after document element" right away, while the whole input
+// fails on what follows the name ("not well-formed (invalid token)", "partial character").
+// Both refuse the document; any other difference is a failure of the harness.
+bool same_outcome(const std::string& whole, const std::string& pieces) {
+  if (whole == pieces) return true;
+  auto failed = [](const std::string& outcome) { return outcome.rfind("error:", 0) == 0; };
+  auto junk = [](const std::string& outcome) {
+    return outcome.rfind("error:Xml error: junk after document element at ", 0) == 0;
+  };
+  return failed(whole) && failed(pieces) && (junk(whole) || junk(pieces));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -53,6 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t piece = 1 + data[0] % 64;
   std::string whole = run(input, input.size() + 1);
   std::string pieces = run(input, piece);
-  if (whole != pieces) std::abort();
+  if (!same_outcome(whole, pieces)) std::abort();
   return 0;
 }

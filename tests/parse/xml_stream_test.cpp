@@ -92,7 +92,7 @@ TEST(XmlStream, MalformedOrRefusedDocuments) {
       {"<r/>x", "Xml error: junk after document element at line 1, column 4"},
       {"<r>&nbsp;</r>", "Xml error: undefined entity at line 1, column 3"},
       {"<r>&#0;</r>", "Xml error: reference to invalid character number at line 1, column 3"},
-      {"<r>&amp</r>", "Xml error: not well-formed (invalid token) at line 1, column 3"},
+      {"<r>&amp</r>", "Xml error: not well-formed (invalid token) at line 1, column 7"},
       {"<r>\xC3\x28</r>", "Xml error: not well-formed (invalid token) at line 1, column 3"},
       {"<r>\xED\xA0\x80</r>", "Xml error: not well-formed (invalid token) at line 1, column 3"},
       {"<r>\x01</r>", "Xml error: not well-formed (invalid token) at line 1, column 3"},
@@ -104,6 +104,10 @@ TEST(XmlStream, MalformedOrRefusedDocuments) {
       {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><r/>",
        "Xml error: unsupported encoding 'UTF-16' at line 1, column 0"},
       {"\xFF\xFE<\0r\0/\0>\0", "Xml error: unsupported encoding 'UTF-16' at line 1, column 0"},
+      {std::string("<\0r\0/\0>\0", 8), "Xml error: unsupported encoding 'UTF-16' at line 1, column 0"},
+      {std::string("\0<\0r\0/\0>", 8), "Xml error: unsupported encoding 'UTF-16' at line 1, column 0"},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\xE9</r>",
+       "Xml error: unsupported encoding 'ISO-8859-1' at line 1, column 0"},
       {"<!DOCTYPE r [<!ENTITY e \"boom\">]><r>&e;</r>",
        "Xml error: document type declarations are not allowed"},
       {"<!DOCTYPE r SYSTEM \"file:///etc/passwd\"><r/>",
@@ -135,20 +139,56 @@ TEST(XmlStream, LongTextArrivesWholeAcrossChunks) {
   EXPECT_EQ(recorder.log, "<r>" + expected + "</r>");
 }
 
+TEST(XmlStream, NestingAndSingleMarkupAreBounded) {
+  std::string deep;
+  for (int i = 0; i < 4096; ++i) deep += "<a>";
+  for (int i = 0; i < 4096; ++i) deep += "</a>";
+  EXPECT_TRUE(events(deep));
+  std::string deeper;
+  for (int i = 0; i < 4097; ++i) deeper += "<a>";
+  auto refused = events(deeper);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Xml error: elements nested too deeply at line 1, column 12288");
+
+  // A comment that never ends is not buffered without limit.
+  Recorder recorder;
+  XmlStream stream(recorder);
+  ASSERT_TRUE(stream.feed("<r><!--"));
+  std::string filler(64 << 10, 'x');
+  Status fed = ok_status();
+  for (int i = 0; fed && i < 300; ++i) fed = stream.feed(filler);
+  ASSERT_FALSE(fed);
+  EXPECT_EQ(fed.error(), "Xml error: markup too long at line 1, column 3");
+  EXPECT_EQ(stream.finish().error(), fed.error());
+}
+
 class Aborting : public XmlHandler {
  public:
+  int events_after_stop = 0;
   void on_start(const XmlName& name, const XmlAttributes&) override {
-    if (name.local == "stop") abort("stopped by the handler");
+    if (stopped_) ++events_after_stop;
+    if (name.local == "stop") {
+      stopped_ = true;
+      abort("stopped by the handler");
+    }
   }
-  void on_end(const XmlName&) override {}
-  void on_text(std::string_view) override {}
+  void on_end(const XmlName&) override {
+    if (stopped_) ++events_after_stop;
+  }
+  void on_text(std::string_view) override {
+    if (stopped_) ++events_after_stop;
+  }
+
+ private:
+  bool stopped_ = false;
 };
 
 TEST(XmlStream, AHandlerCanStopTheParseWithItsOwnText) {
   Aborting handler;
-  Status parsed = parse_xml("<r><stop/><more/></r>", handler);
+  Status parsed = parse_xml("<r><stop/><more/>text</r>", handler);
   ASSERT_FALSE(parsed);
   EXPECT_EQ(parsed.error(), "stopped by the handler");
+  EXPECT_EQ(handler.events_after_stop, 0);
 }
 
 }  // namespace
