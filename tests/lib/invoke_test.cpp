@@ -1,11 +1,10 @@
 #include "lib/invoke.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <optional>
+
+#include "support/temp_dir.h"
 
 namespace vexmar::lib {
 namespace {
@@ -30,25 +29,11 @@ Outcome invoke(const std::string& command, Payload payload) {
 
 class InvokeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("vexmar_invoke_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string write(const std::string& name, const std::string& content) {
-    std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-
-  std::filesystem::path dir_;
+  test_support::TempDir dir_;
 };
 
 TEST_F(InvokeTest, ParseFileAnswersTheFileMetaAsCompactJson) {
-  std::string path = write("people.csv", "name,note\n\"O\"\"Neil\",\"a\tb\"\nZo\xC3\xAB,x\n");
+  std::string path = dir_.write("people.csv", "name,note\n\"O\"\"Neil\",\"a\tb\"\nZo\xC3\xAB,x\n");
   Outcome outcome = invoke("parse_file", json{{"path", path}, {"format", "xlsx"}});
   ASSERT_TRUE(outcome.handled);
   EXPECT_EQ(outcome.answers, 1);
@@ -66,9 +51,9 @@ TEST_F(InvokeTest, FailuresAnswerOneJsonString) {
     Payload payload;
     std::string error_json;
   };
-  std::string latin1 = write("latin1.csv", "caf\xE9");
+  std::string latin1 = dir_.write("latin1.csv", "caf\xE9");
   const Case cases[] = {
-      {"parse_file", json{{"path", (dir_ / "missing.csv").string()}},
+      {"parse_file", json{{"path", dir_.path("missing.csv")}},
        R"j("Could not read file: No such file or directory (os error 2)")j"},
       {"parse_file", json{{"path", latin1}},
        R"("UTF-8 decode error: incomplete utf-8 byte sequence from index 3")"},

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "lib/merge_commands.h"
+#include "support/temp_dir.h"
 
 namespace vexmar::lib {
 namespace {
@@ -98,14 +96,9 @@ TEST(PreviewJson, KeysInColumnOrderEscaped) {
 
 class MergeCommands : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("vexmar-records-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir_);
-    std::ofstream(dir_ / "in.csv") << "b,a\n1,\n2,y\n";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  json file() const { return with(kFileConfig, "path", (dir_ / "in.csv").string()); }
-  std::filesystem::path dir_;
+  void SetUp() override { dir_.write("in.csv", "b,a\n1,\n2,y\n"); }
+  json file() const { return with(kFileConfig, "path", dir_.path("in.csv")); }
+  test_support::TempDir dir_;
 };
 
 TEST_F(MergeCommands, GetPreviewTakesArgumentsInOrder) {
@@ -130,7 +123,7 @@ TEST_F(MergeCommands, GetPreviewTakesArgumentsInOrder) {
 }
 
 TEST_F(MergeCommands, MergeAndExportAnswersThePath) {
-  std::string output = (dir_ / "out.csv").string();
+  std::string output = dir_.path("out.csv");
   json args = {{"files", json::array({with(file(), "headerRow", 0)})},
                {"settings", with(kSettings, "outputPath", output)}};
   auto written = run_merge_and_export(args);

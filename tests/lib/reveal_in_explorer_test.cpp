@@ -1,16 +1,14 @@
 #include "lib/reveal_in_explorer.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "lib/invoke.h"
+#include "support/temp_dir.h"
 
 namespace vexmar::lib {
 namespace {
@@ -55,33 +53,22 @@ TEST(OpenerArgument, NeverReadsAsAnOptionOrAUrl) {
 class FakeOpenerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("vexmar_reveal_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_ / "bin");
-    record_ = dir_ / "opened.txt";
-    std::string script = (dir_ / "bin" / "xdg-open").string();
-    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \""
-                          << record_.string() << ".tmp\"\nmv \"" << record_.string() << ".tmp\" \""
-                          << record_.string() << "\"\n";
+    record_ = dir_.path() / "opened.txt";
+    std::string script = dir_.write(
+        "bin/xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + record_.string() +
+                            ".tmp\"\nmv \"" + record_.string() + ".tmp\" \"" + record_.string() + "\"\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", ((dir_ / "bin").string() + ":" + old_path_).c_str(), 1);
+    setenv("PATH", (dir_.path("bin") + ":" + old_path_).c_str(), 1);
   }
-  void TearDown() override {
-    setenv("PATH", old_path_.c_str(), 1);
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { setenv("PATH", old_path_.c_str(), 1); }
 
   // The recorded arguments once the opener has run (it is not waited for).
   std::string recorded() {
     for (int attempt = 0; attempt < 500 && !std::filesystem::exists(record_); ++attempt) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    std::ifstream in(record_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return test_support::read_file(record_);
   }
 
   Answer reveal(const std::string& path) {
@@ -92,7 +79,7 @@ class FakeOpenerTest : public ::testing::Test {
     return answer;
   }
 
-  std::filesystem::path dir_;
+  test_support::TempDir dir_;
   std::filesystem::path record_;
   std::string old_path_;
 };
@@ -111,7 +98,7 @@ TEST_F(FakeOpenerTest, ABareFileNameOpensTheCurrentFolder) {
 }
 
 TEST_F(FakeOpenerTest, AMissingOpenerAnswersTheSystemMessage) {
-  setenv("PATH", (dir_ / "empty").string().c_str(), 1);
+  setenv("PATH", dir_.path("empty").c_str(), 1);
   Answer answer = reveal("/tmp/out.csv");
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.json, R"j("Could not open Explorer: No such file or directory (os error 2)")j");

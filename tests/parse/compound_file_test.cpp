@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "parse/file_read.h"
 #include "parse/workbook.h"
+#include "support/temp_dir.h"
 
 namespace vexmar::parse {
 namespace {
@@ -19,12 +18,6 @@ std::string fixture_bytes(const std::string& name) {
   FileRead file = read_whole_file(kFixtures + name);
   EXPECT_EQ(file.error, 0) << name;
   return std::string(file.bytes.view());
-}
-
-std::string write_temp(const std::string& name, const std::string& bytes) {
-  std::filesystem::path path = std::filesystem::temp_directory_path() / ("vexmar_cfb_test_" + name);
-  std::ofstream(path, std::ios::binary) << bytes;
-  return path.string();
 }
 
 TEST(CompoundFile, RefusesFilesWithoutTheSignature) {
@@ -132,9 +125,10 @@ TEST(CompoundFile, DamagedHeaderFieldsAreRefused) {
 TEST(CompoundFile, OpenXlsNamesTheReaderAndTheCause) {
   EXPECT_EQ(open_xls(kFixtures + "no_such_file.xls").error(),
             "Xls error: I/O error: No such file or directory (os error 2)");
-  std::string html = write_temp("page.xls", "<html><body><table><tr><td>1</td></tr></table></body></html>");
+  test_support::TempDir dir;
+  std::string html = dir.write("page.xls", "<html><body><table><tr><td>1</td></tr></table></body></html>");
   EXPECT_EQ(open_xls(html).error(), "Xls error: " + kNotOle);
-  std::string zip = write_temp("book.xls", std::string("PK\x03\x04", 4) + std::string(200, 'x'));
+  std::string zip = dir.write("book.xls", std::string("PK\x03\x04", 4) + std::string(200, 'x'));
   EXPECT_EQ(open_xls(zip).error(), "Xls error: " + kNotOle);
 }
 

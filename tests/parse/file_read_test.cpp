@@ -2,28 +2,20 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include "support/temp_dir.h"
 
 namespace vexmar::parse {
 namespace {
 
 class FileReadTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("vexmar_file_read_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::filesystem::path dir_;
+  test_support::TempDir dir_;
 };
 
 std::string patterned(size_t size) {
@@ -35,9 +27,8 @@ std::string patterned(size_t size) {
 // The largest file is read as several ranges at once.
 TEST_F(FileReadTest, ReadsSmallAndLargeFilesWhole) {
   for (size_t size : {size_t{0}, size_t{1}, size_t{4096}, size_t{17} << 20, (size_t{70} << 20) + 5}) {
-    std::string path = (dir_ / ("file_" + std::to_string(size))).string();
     std::string expected = patterned(size);
-    std::ofstream(path, std::ios::binary) << expected;
+    std::string path = dir_.write("file_" + std::to_string(size), expected);
     FileRead read = read_whole_file(path);
     ASSERT_EQ(read.error, 0) << size;
     ASSERT_EQ(read.bytes.size(), size);
@@ -47,7 +38,7 @@ TEST_F(FileReadTest, ReadsSmallAndLargeFilesWhole) {
 
 // A pipe reports no size: the buffer grows as it is read, from a heap block into a mapping.
 TEST_F(FileReadTest, ReadsAStreamOfUnknownSize) {
-  std::string path = (dir_ / "stream").string();
+  std::string path = dir_.path("stream");
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
   std::string expected = patterned((size_t{20} << 20) + 123);
   std::thread writer([&] { std::ofstream(path, std::ios::binary) << expected; });
@@ -59,8 +50,8 @@ TEST_F(FileReadTest, ReadsAStreamOfUnknownSize) {
 }
 
 TEST_F(FileReadTest, FailuresGiveTheErrorNumber) {
-  EXPECT_EQ(read_whole_file((dir_ / "missing").string()).error, ENOENT);
-  EXPECT_EQ(read_whole_file(dir_.string()).error, EISDIR);
+  EXPECT_EQ(read_whole_file(dir_.path("missing")).error, ENOENT);
+  EXPECT_EQ(read_whole_file(dir_.path().string()).error, EISDIR);
 }
 
 TEST(ByteBuffer, MovesAndGrowsKeepingItsBytes) {

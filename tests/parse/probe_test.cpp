@@ -1,10 +1,8 @@
 #include "parse/probe.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
+#include "support/temp_dir.h"
 
 namespace vexmar::parse {
 namespace {
@@ -13,21 +11,7 @@ using Rows = std::vector<TextRow>;
 
 class ProbeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("vexmar_probe_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string write(const std::string& name, const std::string& content) {
-    std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-
-  std::filesystem::path dir_;
+  test_support::TempDir dir_;
 };
 
 struct ProbeCase {
@@ -77,7 +61,7 @@ TEST_F(ProbeTest, DelimitedFilesAnswerColumnsCountAndPreview) {
        {{"1", "\xC3\xA9"}}},
   };
   for (const ProbeCase& c : cases) {
-    std::string path = write(c.file, c.content);
+    std::string path = dir_.write(c.file, c.content);
     Result<FileMeta> meta = probe_file(path);
     ASSERT_TRUE(meta.ok()) << c.file << ": " << meta.error();
     EXPECT_EQ(meta->path, path) << c.file;
@@ -91,7 +75,7 @@ TEST_F(ProbeTest, DelimitedFilesAnswerColumnsCountAndPreview) {
 }
 
 TEST_F(ProbeTest, ParseDelimitedFileTakesTheDelimiterGiven) {
-  std::string path = write("data.csv", "a;b,c\n1;2,3\n");
+  std::string path = dir_.write("data.csv", "a;b,c\n1;2,3\n");
   Result<FileMeta> meta = parse_delimited_file(path, Delimiter::Semicolon, "csv");
   ASSERT_TRUE(meta.ok());
   EXPECT_EQ(meta->columns, (TextRow{"a", "b,c"}));
@@ -104,19 +88,20 @@ TEST_F(ProbeTest, FailuresAnswerTheirExactText) {
     std::string error;
   };
   const Case cases[] = {
-      {write("book.xlsm", "x"), "Unsupported file format: .xlsm"},
-      {write("book.xlsb", "x"), "Unsupported file format: .xlsb"},
-      {write("data.json", "{}"), "Unsupported file format: .json"},
-      {write("README", "x"), "Unsupported file format: ."},
-      {write(".csv", "a,b"), "Unsupported file format: ."},
-      {write("\xC3\x89T\xC3\x89.D\xC3\x89J\xC3\x80", "x"), "Unsupported file format: .d\xC3\xA9j\xC3\xA0"},
-      {(dir_ / "missing.csv").string(), "Could not read file: No such file or directory (os error 2)"},
-      {(dir_ / "missing.tsv").string(), "Could not read file: No such file or directory (os error 2)"},
-      {write("latin1.csv", "caf\xE9,x\n"),
+      {dir_.write("book.xlsm", "x"), "Unsupported file format: .xlsm"},
+      {dir_.write("book.xlsb", "x"), "Unsupported file format: .xlsb"},
+      {dir_.write("data.json", "{}"), "Unsupported file format: .json"},
+      {dir_.write("README", "x"), "Unsupported file format: ."},
+      {dir_.write(".csv", "a,b"), "Unsupported file format: ."},
+      {dir_.write("\xC3\x89T\xC3\x89.D\xC3\x89J\xC3\x80", "x"),
+       "Unsupported file format: .d\xC3\xA9j\xC3\xA0"},
+      {dir_.path("missing.csv"), "Could not read file: No such file or directory (os error 2)"},
+      {dir_.path("missing.tsv"), "Could not read file: No such file or directory (os error 2)"},
+      {dir_.write("latin1.csv", "caf\xE9,x\n"),
        "UTF-8 decode error: invalid utf-8 sequence of 1 bytes from index 3"},
-      {write("lone_surrogate.txt", std::string("\xFF\xFE\x00\xD8\x41\x00", 6)),
+      {dir_.write("lone_surrogate.txt", std::string("\xFF\xFE\x00\xD8\x41\x00", 6)),
        "UTF-16 LE decode error: invalid utf-16: lone surrogate found"},
-      {write("lone_surrogate.tsv", std::string("\xFE\xFF\xDC\x00", 4)),
+      {dir_.write("lone_surrogate.tsv", std::string("\xFE\xFF\xDC\x00", 4)),
        "UTF-16 BE decode error: invalid utf-16: lone surrogate found"},
   };
   for (const Case& c : cases) {

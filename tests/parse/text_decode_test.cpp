@@ -1,13 +1,11 @@
 #include "parse/text_decode.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 #include "base/os_error.h"
+#include "support/temp_dir.h"
 
 namespace vexmar::parse {
 namespace {
@@ -98,37 +96,23 @@ TEST(DecodeText, Utf16UnitsCutPairsAndDropAnOddByte) {
 
 class TextFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("vexmar_text_decode_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string write(const std::string& name, const std::string& content) {
-    std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-
-  std::filesystem::path dir_;
+  test_support::TempDir dir_;
 };
 
 TEST_F(TextFileTest, ReadsAndDecodesAFile) {
-  std::string path = write("utf16le_bom.csv", bytes({0xFF, 0xFE, 'a', 0, ';', 0, 'b', 0}));
+  std::string path = dir_.write("utf16le_bom.csv", bytes({0xFF, 0xFE, 'a', 0, ';', 0, 'b', 0}));
   Result<DecodedText> text = read_text_file(path);
   ASSERT_TRUE(text.ok());
   EXPECT_EQ(text->view(), "a;b");
 }
 
 TEST_F(TextFileTest, UnreadablePathsGiveTheSystemMessage) {
-  Result<DecodedText> missing = read_text_file((dir_ / "missing.csv").string());
+  Result<DecodedText> missing = read_text_file(dir_.path("missing.csv"));
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "Could not read file: " + os_error_text(ENOENT));
   EXPECT_EQ(missing.error(), "Could not read file: No such file or directory (os error 2)");
 
-  Result<DecodedText> folder = read_text_file(dir_.string());
+  Result<DecodedText> folder = read_text_file(dir_.path().string());
   ASSERT_FALSE(folder.ok());
   EXPECT_EQ(folder.error(), "Could not read file: Is a directory (os error 21)");
 }
@@ -153,9 +137,9 @@ TEST_F(TextFileTest, DetectDelimiterUsesTheFirstLineOfTheDecodedFile) {
       {"invalid_utf8_commas.csv", "a,b,c\xFF\n", Delimiter::Tab},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(detect_delimiter(write(c.name, c.content)), c.expected) << c.name;
+    EXPECT_EQ(detect_delimiter(dir_.write(c.name, c.content)), c.expected) << c.name;
   }
-  EXPECT_EQ(detect_delimiter((dir_ / "missing.csv").string()), Delimiter::Tab);
+  EXPECT_EQ(detect_delimiter(dir_.path("missing.csv")), Delimiter::Tab);
 }
 
 TEST(DetectDelimiterInText, TiesGoToTabThenComma) {
