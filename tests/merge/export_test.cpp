@@ -13,9 +13,6 @@
 namespace vexmar::merge {
 namespace {
 
-using testing::config_for;
-using testing::ScratchDir;
-
 ExportSettings settings_for(const std::string& output, const std::string& format, bool header = true) {
   ExportSettings settings;
   settings.output_path = output;
@@ -52,8 +49,8 @@ TEST(DelimitedField, QuotingRules) {
 }
 
 TEST(ExportMerged, DelimitedFormats) {
-  ScratchDir dir;
-  auto f1 = config_for(dir.file("in.csv", "h1,,h3\n1,\"\",x\n,,\n"));
+  TempDir dir;
+  auto f1 = config_for(dir.write("in.csv", "h1,,h3\n1,\"\",x\n,,\n"));
   struct Case {
     std::string format;
     bool header;
@@ -70,7 +67,7 @@ TEST(ExportMerged, DelimitedFormats) {
     EXPECT_EQ(*written, dir.path("out." + c.format));
     EXPECT_EQ(dir.read("out." + c.format), c.written) << c.format;
   }
-  auto semicolons = config_for(dir.file("semi.txt", "a;b,c;d\n1;2;3\n"));
+  auto semicolons = config_for(dir.write("semi.txt", "a;b,c;d\n1;2;3\n"));
   ASSERT_TRUE(export_merged({semicolons}, settings_for(dir.path("semi_out.txt"), "txt")).ok());
   EXPECT_EQ(dir.read("semi_out.txt"), "a;b,c;d\n1;2;3\n");
   ASSERT_TRUE(export_merged({}, settings_for(dir.path("none.txt"), "txt")).ok());
@@ -78,27 +75,27 @@ TEST(ExportMerged, DelimitedFormats) {
   ASSERT_TRUE(export_merged({}, settings_for(dir.path("none.csv"), "csv", false)).ok());
   EXPECT_EQ(dir.read("none.csv"), "");
   // Rows whose every column was excluded: nothing but the header line.
-  ASSERT_TRUE(export_merged({config_for(dir.file("all_out.csv", "a\n1\n2\n"), 0, false, {"a"})},
+  ASSERT_TRUE(export_merged({config_for(dir.write("all_out.csv", "a\n1\n2\n"), 0, false, {"a"})},
                             settings_for(dir.path("cols.csv"), "csv"))
                   .ok());
   EXPECT_EQ(dir.read("cols.csv"), "\n");
 }
 
 TEST(ExportMerged, ManyRowsKeepTheirOrder) {
-  ScratchDir dir;
+  TempDir dir;
   std::string input = "n,text\n";
   for (int i = 0; i < 100000; ++i) input += std::to_string(i) + ",\"v," + std::to_string(i) + "\"\n";
   auto written =
-      export_merged({config_for(dir.file("big.csv", input))}, settings_for(dir.path("big_out.csv"), "csv"));
+      export_merged({config_for(dir.write("big.csv", input))}, settings_for(dir.path("big_out.csv"), "csv"));
   ASSERT_TRUE(written.ok());
   EXPECT_EQ(dir.read("big_out.csv"), input);
 }
 
 // A failed export leaves the file the user already had untouched, and no temporary behind.
 TEST(ExportMerged, FailuresLeaveExistingOutputUntouched) {
-  ScratchDir dir;
-  auto input = config_for(dir.file("in.csv", "a\n1\n"));
-  std::string existing = dir.file("keep.csv", "precious\n");
+  TempDir dir;
+  auto input = config_for(dir.write("in.csv", "a\n1\n"));
+  std::string existing = dir.write("keep.csv", "precious\n");
   size_t entries = dir.entry_count();
   struct Case {
     std::vector<FileConfig> files;
@@ -112,7 +109,7 @@ TEST(ExportMerged, FailuresLeaveExistingOutputUntouched) {
       {{config_for(dir.path("missing.csv"))},
        "csv",
        "Could not read file: No such file or directory (os error 2)"},
-      {{config_for(dir.file("long.csv", "a\n" + big + "\n"))},
+      {{config_for(dir.write("long.csv", "a\n" + big + "\n"))},
        "xlsx",
        "Cell write error: String exceeds Excel's limit of 32,767 characters."},
   };
@@ -200,8 +197,8 @@ std::vector<std::vector<std::string>> read_back(const std::string& path) {
 }
 
 TEST(ExportMerged, XlsxTextCellsReadBack) {
-  ScratchDir dir;
-  auto input = config_for(dir.file("in.csv", "num,,date\n007,\"\",2024-01-02\n,x,\u00e9\n"));
+  TempDir dir;
+  auto input = config_for(dir.write("in.csv", "num,,date\n007,\"\",2024-01-02\n,x,\u00e9\n"));
   auto written = export_merged({input}, settings_for(dir.path("out.xlsx"), "xlsx"));
   ASSERT_TRUE(written.ok()) << written.error();
   EXPECT_EQ(read_back(dir.path("out.xlsx")),
@@ -210,13 +207,13 @@ TEST(ExportMerged, XlsxTextCellsReadBack) {
   ASSERT_TRUE(export_merged({input}, settings_for(dir.path("nohead.xlsx"), "xlsx", false)).ok());
   EXPECT_EQ(read_back(dir.path("nohead.xlsx")).size(), 2u);
   // Two files stack into one sheet, the second's missing column left empty.
-  auto second = config_for(dir.file("second.csv", "date,num\nd2,n2\n"));
+  auto second = config_for(dir.write("second.csv", "date,num\nd2,n2\n"));
   ASSERT_TRUE(export_merged({input, second}, settings_for(dir.path("two.xlsx"), "xlsx")).ok());
   EXPECT_EQ(read_back(dir.path("two.xlsx")),
             (std::vector<std::vector<std::string>>{
                 {"num", "", "date"}, {"007", "", "2024-01-02"}, {"", "x", "\u00e9"}, {"n2", "", "d2"}}));
   // A NUL byte does not cut the text short.
-  auto nul = config_for(dir.file("nul.csv", std::string("h\na\0b\n", 6)));
+  auto nul = config_for(dir.write("nul.csv", std::string("h\na\0b\n", 6)));
   ASSERT_TRUE(export_merged({nul}, settings_for(dir.path("nul.xlsx"), "xlsx", false)).ok());
   auto nul_rows = read_back(dir.path("nul.xlsx"));
   ASSERT_EQ(nul_rows.size(), 1u);
@@ -226,8 +223,8 @@ TEST(ExportMerged, XlsxTextCellsReadBack) {
 }
 
 TEST(SpawnMergeThread, AnswersPathErrorsAndPanics) {
-  ScratchDir dir;
-  auto input = config_for(dir.file("in.csv", "a\n1\n"));
+  TempDir dir;
+  auto input = config_for(dir.write("in.csv", "a\n1\n"));
   EXPECT_EQ(*spawn_merge_thread({input}, settings_for(dir.path("o.csv"), "csv")), dir.path("o.csv"));
   ExportSettings join = settings_for(dir.path("j.csv"), "csv");
   join.merge_direction = "horizontal";
@@ -241,10 +238,10 @@ TEST(SpawnMergeThread, AnswersPathErrorsAndPanics) {
 }
 
 TEST(Preview, FirstHundredRowsInColumnOrder) {
-  ScratchDir dir;
+  TempDir dir;
   std::string input = "b,a\n";
   for (int i = 0; i < 250; ++i) input += std::to_string(i) + ",\n";
-  auto rows = run_preview({config_for(dir.file("in.csv", input))}, "vertical", false, false, {});
+  auto rows = run_preview({config_for(dir.write("in.csv", input))}, "vertical", false, false, {});
   ASSERT_TRUE(rows.ok());
   ASSERT_EQ(rows->size(), 100u);
   EXPECT_EQ((*rows)[99], (PreviewRow{{"b", "99"}, {"a", ""}}));
@@ -252,8 +249,8 @@ TEST(Preview, FirstHundredRowsInColumnOrder) {
   EXPECT_EQ(run_preview({config_for(dir.path("gone.csv"))}, "vertical", false, false, {}).error(),
             "Could not read file: No such file or directory (os error 2)");
   // Rows without columns give empty rows.
-  auto empty_maps = run_preview({config_for(dir.file("x.csv", "A,B\n1,2\n"), 0, false, {"A"}),
-                                 config_for(dir.file("y.csv", "A,B\n3,4\n"), 0, false, {"B"})},
+  auto empty_maps = run_preview({config_for(dir.write("x.csv", "A,B\n1,2\n"), 0, false, {"A"}),
+                                 config_for(dir.write("y.csv", "A,B\n3,4\n"), 0, false, {"B"})},
                                 "vertical", true, false, {});
   EXPECT_EQ(*empty_maps, (std::vector<PreviewRow>{{}, {}}));
 }

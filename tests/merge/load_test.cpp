@@ -10,12 +10,6 @@
 namespace vexmar::merge {
 namespace {
 
-using std::nullopt;
-using testing::Cells;
-using testing::config_for;
-using testing::rows_of;
-using testing::ScratchDir;
-
 std::vector<std::vector<std::string>> scan_all(std::string_view text, char delimiter) {
   TextBuffer buffer;
   RecordScanner scanner(text, 0, text.size(), delimiter, buffer);
@@ -140,10 +134,10 @@ TEST(LoadFileFrame, DelimitedFiles) {
       {"empty.txt", "", config_for(""), {}, {}},
       {"one_empty_name.csv", "\n\"\"\n1\n", config_for(""), {""}, {{"1"}}},
   };
-  ScratchDir dir;
+  TempDir dir;
   for (const auto& c : cases) {
     FileConfig config = c.config;
-    config.path = dir.file(c.name, c.contents);
+    config.path = dir.write(c.name, c.contents);
     config.sheet_index = 3;  // ignored for delimited text
     config.column_map = {{"a", "z"}};
     auto table = load_file_frame(config);
@@ -154,7 +148,7 @@ TEST(LoadFileFrame, DelimitedFiles) {
 }
 
 TEST(LoadFileFrame, Failures) {
-  ScratchDir dir;
+  TempDir dir;
   struct Case {
     std::string name;
     std::string contents;
@@ -178,7 +172,7 @@ TEST(LoadFileFrame, Failures) {
        "UTF-8 decode error: invalid utf-8 sequence of 1 bytes from index 3"},
   };
   for (const auto& c : cases) {
-    auto table = load_file_frame(config_for(dir.file(c.name, c.contents), 0, false, c.excluded));
+    auto table = load_file_frame(config_for(dir.write(c.name, c.contents), 0, false, c.excluded));
     ASSERT_FALSE(table.ok()) << c.name;
     EXPECT_EQ(table.error(), c.error);
   }
@@ -192,9 +186,10 @@ TEST(LoadFileFrame, Failures) {
 }
 
 TEST(LoadAllFiles, FirstFailureInListOrderWins) {
-  ScratchDir dir;
-  std::vector<FileConfig> files = {config_for(dir.file("ok.csv", "a\n1\n")),
-                                   config_for(dir.file("bad.ods2", "")), config_for(dir.path("missing.csv"))};
+  TempDir dir;
+  std::vector<FileConfig> files = {config_for(dir.write("ok.csv", "a\n1\n")),
+                                   config_for(dir.write("bad.ods2", "")),
+                                   config_for(dir.path("missing.csv"))};
   auto tables = load_all_files(files);
   ASSERT_FALSE(tables.ok());
   EXPECT_EQ(tables.error(), "Unsupported format: .ods2");
@@ -202,8 +197,8 @@ TEST(LoadAllFiles, FirstFailureInListOrderWins) {
 }
 
 TEST(LoadAllFilesForJoin, SparesEachFilesKey) {
-  ScratchDir dir;
-  std::string path = dir.file("f.csv", "A,B,C,other\n1,2,3,4\n");
+  TempDir dir;
+  std::string path = dir.write("f.csv", "A,B,C,other\n1,2,3,4\n");
   std::vector<FileConfig> files(4, config_for(path, 0, false, {"A", "B", "C", "other"}));
   auto tables = load_all_files_for_join(files, {"A", "", "B"});
   ASSERT_TRUE(tables.ok());

@@ -1,19 +1,21 @@
 // Small helpers for the merge tests: a scratch folder of tiny files, and tables as plain
-// values for exact comparison.
+// values for exact comparison. Only the tests include this header, so the helpers sit in the
+// merge namespace itself and the tests use them without qualification.
 #pragma once
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "merge/merge_options.h"
 #include "merge/table.h"
+#include "support/temp_dir.h"
 
-namespace vexmar::merge::testing {
+namespace vexmar::merge {
+
+using std::nullopt;
+using test_support::TempDir;
+using Names = std::vector<std::string>;
 
 // Cells as values: nullopt is null.
 using Cells = std::vector<std::vector<std::optional<std::string>>>;
@@ -30,34 +32,6 @@ inline Cells rows_of(const Table& table) {
   return rows;
 }
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vexmar-merge-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~ScratchDir() { std::filesystem::remove_all(path_); }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  std::string file(const std::string& name, const std::string& contents) const {
-    std::string full = path(name);
-    std::ofstream(full, std::ios::binary) << contents;
-    return full;
-  }
-  std::string path(const std::string& name) const { return path_ + "/" + name; }
-  std::string read(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  size_t entry_count() const {
-    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(path_), {}));
-  }
-
- private:
-  std::string path_;
-};
-
 inline FileConfig config_for(const std::string& path, uint64_t header_row = 0, bool skip_empty_rows = false,
                              std::vector<std::string> excluded = {}) {
   FileConfig config;
@@ -68,4 +42,4 @@ inline FileConfig config_for(const std::string& path, uint64_t header_row = 0, b
   return config;
 }
 
-}  // namespace vexmar::merge::testing
+}  // namespace vexmar::merge

@@ -10,13 +10,6 @@
 namespace vexmar::merge {
 namespace {
 
-using std::nullopt;
-using testing::Cells;
-using testing::config_for;
-using testing::rows_of;
-using testing::ScratchDir;
-using Names = std::vector<std::string>;
-
 struct MergeRequest {
   std::string direction = "vertical";
   bool keep_unmatched = false;
@@ -37,10 +30,10 @@ Result<Table> run(const std::vector<FileConfig>& files, const MergeRequest& r) {
 class MergeTest : public ::testing::Test {
  protected:
   FileConfig csv(const std::string& contents, Names excluded = {}) {
-    return config_for(dir_.file("f" + std::to_string(count_++) + ".csv", contents), 0, false,
+    return config_for(dir_.write("f" + std::to_string(count_++) + ".csv", contents), 0, false,
                       std::move(excluded));
   }
-  ScratchDir dir_;
+  TempDir dir_;
   int count_ = 0;
 };
 

@@ -8,16 +8,9 @@
 namespace vexmar::merge {
 namespace {
 
-using std::nullopt;
-using testing::Cells;
-using testing::config_for;
-using testing::rows_of;
-using testing::ScratchDir;
-using Names = std::vector<std::string>;
-
 // Two sheets: "Data" whose values start at B3 (a blank row inside the range, a number and a
 // boolean cell), and "Other" with one column.
-std::string write_workbook(const ScratchDir& dir) {
+std::string write_workbook(const TempDir& dir) {
   std::string path = dir.path("book.xlsx");
   lxw_workbook* workbook = workbook_new(path.c_str());
   lxw_worksheet* data = workbook_add_worksheet(workbook, "Data");
@@ -35,7 +28,7 @@ std::string write_workbook(const ScratchDir& dir) {
 }
 
 TEST(WorkbookLoad, UsedRangeHeaderAndSheets) {
-  ScratchDir dir;
+  TempDir dir;
   std::string path = write_workbook(dir);
   struct Case {
     uint64_t sheet;
@@ -69,7 +62,7 @@ TEST(WorkbookLoad, UsedRangeHeaderAndSheets) {
 }
 
 TEST(WorkbookLoad, HeaderOfEmptyCellsRepeatsTheEmptyName) {
-  ScratchDir dir;
+  TempDir dir;
   std::string path = write_workbook(dir);
   // Row 2 of the used range (the blank row) as header: three empty names.
   auto table = load_file_frame(config_for(path, 2));
@@ -79,12 +72,12 @@ TEST(WorkbookLoad, HeaderOfEmptyCellsRepeatsTheEmptyName) {
 }
 
 TEST(WorkbookLoad, WorkbookAndDelimitedFilesMerge) {
-  ScratchDir dir;
+  TempDir dir;
   std::string book = write_workbook(dir);
   FileConfig sheet = config_for(book);
   sheet.sheet_index = 1;
-  auto merged = merge_files({sheet, config_for(dir.file("more.csv", "x\n8\n"))}, "vertical", false, {}, false,
-                            false, {}, false, {}, false);
+  auto merged = merge_files({sheet, config_for(dir.write("more.csv", "x\n8\n"))}, "vertical", false, {},
+                            false, false, {}, false, {}, false);
   ASSERT_TRUE(merged.ok()) << merged.error();
   EXPECT_EQ(rows_of(*merged), (Cells{{"7"}, {"8"}}));
 }
@@ -97,8 +90,8 @@ TEST(WorkbookLoad, UnreadableWorkbooks) {
       malformed.error().rfind("Could not open '" + fixtures + "malformed_xml.xlsx': ", 0) == 0 ||
       malformed.error().rfind("Could not read sheet '", 0) == 0;
   EXPECT_TRUE(named_failure) << malformed.error();
-  ScratchDir dir;
-  auto not_a_workbook = load_file_frame(config_for(dir.file("fake.xlsx", "plain text")));
+  TempDir dir;
+  auto not_a_workbook = load_file_frame(config_for(dir.write("fake.xlsx", "plain text")));
   ASSERT_FALSE(not_a_workbook.ok());
   EXPECT_EQ(not_a_workbook.error().rfind("Could not open '" + dir.path("fake.xlsx") + "': Xlsx error: ", 0),
             0u)
