@@ -1,11 +1,11 @@
 #include "shell/settings_store.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "support/temp_dir.h"
 
 namespace vexmar::shell {
 namespace {
@@ -14,23 +14,10 @@ namespace fs = std::filesystem;
 
 class SettingsStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("vexmar-store-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   void write(const std::string& name, const std::string& text) {
-    fs::create_directories(folder_);
-    std::ofstream(folder_ / name, std::ios::binary) << text;
+    test_support::write_file(folder_ / name, text);
   }
-  std::string read(const std::string& name) {
-    std::ifstream in(folder_ / name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string read(const std::string& name) { return test_support::read_file(folder_ / name); }
   std::vector<std::string> folder_listing() {
     std::vector<std::string> names;
     for (const auto& item : fs::directory_iterator(folder_)) names.push_back(item.path().filename().string());
@@ -38,7 +25,9 @@ class SettingsStoreTest : public ::testing::Test {
     return names;
   }
 
-  fs::path folder_;
+  test_support::TempDir temp_;
+  // The settings folder does not exist until a test writes into it or a store saves.
+  fs::path folder_ = temp_.path() / "settings";
 };
 
 TEST_F(SettingsStoreTest, MissingFileStartsEmptyAndSaveWritesTheObject) {

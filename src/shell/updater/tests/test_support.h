@@ -10,22 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace vexmar::updater::testing {
 
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
 
- private:
-  std::filesystem::path path_;
-};
-
-void write_file(const std::filesystem::path& path, std::string_view contents);
-std::string read_file(const std::filesystem::path& path);
 std::string to_base64(std::string_view bytes);
 
 struct TestKeyPair {
