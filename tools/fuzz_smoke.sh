@@ -4,11 +4,15 @@
 # matches the harness name (fuzz_xlsx takes *.xlsx, fuzz_ods *.ods, ...) and the files in
 # tests/fuzz/seeds/<harness>/ when that folder exists. Exits non-zero when
 # a build fails or any run finds a crash, a leak or an out-of-memory input.
-# FUZZ_SECONDS sets the time per harness (default 20).
+# Each run is a fixed number of inputs from a fixed seed, so a smoke run in CI explores the same
+# inputs every time and cannot turn red by chance; FUZZ_RUNS sets that number (default 20000)
+# and FUZZ_SECONDS caps the time per harness (default 120). Longer exploratory runs:
+# FUZZ_RUNS=-1 FUZZ_SECONDS=600 tools/fuzz_smoke.sh.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build-fuzz"
-seconds=${FUZZ_SECONDS:-20}
+seconds=${FUZZ_SECONDS:-120}
+runs=${FUZZ_RUNS:-20000}
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -29,8 +33,8 @@ for harness in "${harnesses[@]}"; do
   mkdir -p "$corpus"
   find "$here/tests/fixtures/workbooks" -maxdepth 1 -type f -iname "*.$extension" -exec cp {} "$corpus/" \;
   if [ -d "$here/tests/fuzz/seeds/$harness" ]; then cp "$here/tests/fuzz/seeds/$harness"/* "$corpus/"; fi
-  echo "fuzz: $harness for ${seconds}s over $(ls "$corpus" | wc -l) seeds"
-  if ! (cd "$work" && "$build/tests/fuzz/$harness" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 \
+  echo "fuzz: $harness, $runs runs (at most ${seconds}s) over $(ls "$corpus" | wc -l) seeds"
+  if ! (cd "$work" && "$build/tests/fuzz/$harness" "$corpus" -seed=1 -runs="$runs" -max_total_time="$seconds" -rss_limit_mb=2048 \
         -timeout=25 -print_final_stats=1 >"$work/$harness.log" 2>&1); then
     echo "fuzz: $harness FAILED"
     tail -n 60 "$work/$harness.log"
