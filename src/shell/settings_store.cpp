@@ -1,11 +1,11 @@
 #include "shell/settings_store.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "base/atomic_file.h"
 #include "base/os_error.h"
 
 namespace vexmar::shell {
@@ -19,19 +19,6 @@ std::string dump_object(const nlohmann::json& object) {
 bool is_plain_file_name(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
          name.find('\0') == std::string::npos;
-}
-
-Status write_all(int fd, const std::string& bytes) {
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(os_error_text(errno));
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  return ok_status();
 }
 
 Result<std::string> read_all(int fd) {
@@ -71,24 +58,11 @@ Status write_file_atomically(const std::filesystem::path& path, const std::strin
   std::filesystem::create_directories(path.parent_path(), ec);
   if (ec) return fail(ec.message() + " (os error " + std::to_string(ec.value()) + ")");
 
-  std::string temporary = path.string() + ".XXXXXX";
-  int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return fail(os_error_text(errno));
-  ::fchmod(fd, 0600);
-  Status written = write_all(fd, bytes);
-  if (written && ::fsync(fd) != 0) written = fail(os_error_text(errno));
-  if (::close(fd) != 0 && written) written = fail(os_error_text(errno));
-  if (written && ::rename(temporary.c_str(), path.c_str()) != 0) written = fail(os_error_text(errno));
-  if (!written) {
-    ::unlink(temporary.c_str());
-    return written;
-  }
-  // The rename itself is made durable by flushing the folder.
-  int dir_fd = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    ::fsync(dir_fd);
-    ::close(dir_fd);
-  }
+  // Settings are private to the user, but a file system that refuses permission bits (a FAT
+  // drive) must not stop them from being saved.
+  ReplaceOptions options{
+      .temporary_pattern = path.string() + ".XXXXXX", .mode = 0600, .mode_required = false};
+  if (auto failure = replace_file(path, bytes, options)) return fail(os_error_text(failure->error));
   return ok_status();
 }
 
