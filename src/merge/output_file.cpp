@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <random>
 
+#include "base/atomic_file.h"
 #include "base/os_error.h"
 
 namespace vexmar::merge {
@@ -49,15 +50,7 @@ PendingOutput::~PendingOutput() {
 }
 
 Status PendingOutput::write_all(const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t written = ::write(fd_, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return fail(os_error_text(errno));
-    }
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
+  if (int error = write_fully(fd_, data, size)) return fail(os_error_text(error));
   return ok_status();
 }
 
