@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "parse/date_format.h"
+
 namespace vexmar::parse {
 namespace {
 
@@ -186,15 +188,17 @@ bool ContinuedData::read_chars(size_t count, bool wide, std::string& out) {
   return true;
 }
 
+bool ContinuedData::read_count(bool long_count, uint16_t& count) {
+  if (long_count) return read_u16(count);
+  uint8_t short_count;
+  if (!read_u8(short_count)) return false;
+  count = short_count;
+  return true;
+}
+
 bool ContinuedData::read_biff8_string(std::string& out, bool long_count, bool rich_form) {
   uint16_t count = 0;
-  if (long_count) {
-    if (!read_u16(count)) return false;
-  } else {
-    uint8_t short_count;
-    if (!read_u8(short_count)) return false;
-    count = short_count;
-  }
+  if (!read_count(long_count, count)) return false;
   uint8_t option;
   if (!read_u8(option)) return false;
   const bool wide = (option & 0x01) != 0;
@@ -210,13 +214,7 @@ bool ContinuedData::read_biff8_string(std::string& out, bool long_count, bool ri
 
 bool ContinuedData::read_biff5_string(std::string& out, bool long_count) {
   uint16_t count = 0;
-  if (long_count) {
-    if (!read_u16(count)) return false;
-  } else {
-    uint8_t short_count;
-    if (!read_u8(short_count)) return false;
-    count = short_count;
-  }
+  if (!read_count(long_count, count)) return false;
   for (uint16_t i = 0; i < count; ++i) {
     uint8_t byte;
     if (!read_u8(byte)) return false;
@@ -253,6 +251,23 @@ std::optional<CellErrorKind> biff_error_kind(uint8_t code) {
     case 0x2B: return CellErrorKind::GettingData;
     default: return std::nullopt;
   }
+}
+
+DateCellFormats::DateCellFormats(const std::vector<uint16_t>& format_ids,
+                                 const std::unordered_map<uint16_t, std::string>& codes) {
+  is_date_.reserve(format_ids.size());
+  for (uint16_t format_id : format_ids) {
+    auto code = codes.find(format_id);
+    is_date_.push_back(code != codes.end() ? is_date_format_code(code->second)
+                                           : is_date_format_id(format_id));
+  }
+}
+
+CellValue DateCellFormats::number_cell(uint32_t xf, CellValue number) const {
+  if (xf >= is_date_.size() || !is_date_[xf]) return number;
+  double serial = number.kind() == CellValue::Kind::Integer ? static_cast<double>(number.as_integer())
+                                                            : number.as_number();
+  return CellValue::date_time(serial);
 }
 
 }  // namespace vexmar::parse

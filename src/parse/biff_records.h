@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "parse/cell_value.h"
@@ -69,6 +70,7 @@ class ContinuedData {
 
  private:
   bool read_raw(char* out, size_t count);
+  bool read_count(bool long_count, uint16_t& count);  // a 16-bit count, or an 8-bit one
   bool read_chars(size_t count, bool wide, std::string& out);
   void settle();  // moves past exhausted pieces
 
@@ -94,5 +96,23 @@ CellValue decode_rk(uint32_t rk);
 // The error kind of a BIFF/XLSB error code (0x07 #DIV/0!, 0x2A #N/A, ...); none for an
 // unknown code.
 std::optional<CellErrorKind> biff_error_kind(uint8_t code);
+
+// Which cell formats (XF records, by index) show dates: a number in such a cell is read as a
+// date-time serial.
+class DateCellFormats {
+ public:
+  DateCellFormats() = default;
+  // `format_ids` holds the number format id of each XF record in order. An id the workbook
+  // gives its own format code in `codes` is judged by that code, any other as a built-in id.
+  DateCellFormats(const std::vector<uint16_t>& format_ids,
+                  const std::unordered_map<uint16_t, std::string>& codes);
+
+  // `number` (an integer or a floating value) as a date-time serial when cell format `xf`
+  // shows dates; unchanged otherwise, also for an `xf` past the last XF record.
+  CellValue number_cell(uint32_t xf, CellValue number) const;
+
+ private:
+  std::vector<bool> is_date_;
+};
 
 }  // namespace vexmar::parse

@@ -11,7 +11,6 @@
 #include "base/os_error.h"
 #include "parse/biff_records.h"
 #include "parse/compound_file.h"
-#include "parse/date_format.h"
 #include "parse/file_read.h"
 #include "parse/range_builder.h"
 #include "parse/shared_string_table.h"
@@ -171,18 +170,15 @@ class SheetCells {
 
 class XlsWorkbook final : public Workbook {
  public:
-  XlsWorkbook(std::string stream, Globals globals) : stream_(std::move(stream)), biff8_(globals.biff8) {
+  XlsWorkbook(std::string stream, Globals globals)
+      : stream_(std::move(stream)),
+        biff8_(globals.biff8),
+        date_formats_(globals.xf_formats, globals.format_codes) {
     for (SheetEntry& sheet : globals.sheets) {
       names_.push_back(std::move(sheet.name));
       offsets_.push_back(sheet.offset);
     }
     shared_strings_ = std::move(globals.shared_strings);
-    xf_is_date_.reserve(globals.xf_formats.size());
-    for (uint16_t format_id : globals.xf_formats) {
-      auto code = globals.format_codes.find(format_id);
-      xf_is_date_.push_back(code != globals.format_codes.end() ? is_date_format_code(code->second)
-                                                                : is_date_format_id(format_id));
-    }
   }
 
   const std::vector<std::string>& sheet_names() const override { return names_; }
@@ -196,13 +192,6 @@ class XlsWorkbook final : public Workbook {
   }
 
  private:
-  CellValue number_cell(uint16_t xf, CellValue number) const {
-    if (xf >= xf_is_date_.size() || !xf_is_date_[xf]) return number;
-    double serial = number.kind() == CellValue::Kind::Integer ? static_cast<double>(number.as_integer())
-                                                               : number.as_number();
-    return CellValue::date_time(serial);
-  }
-
   Result<CellRange> read_cells(uint32_t offset) const {
     BiffCursor cursor(stream_, offset);
     BiffRecord rec;
@@ -231,11 +220,12 @@ class XlsWorkbook final : public Workbook {
       switch (rec.type) {
         case record::kNumber:
           if (d.size() < 14) break;
-          cells.add(row(), column(), number_cell(xf(), CellValue::floating(read_le_double(p + 6))));
+          cells.add(row(), column(),
+                    date_formats_.number_cell(xf(), CellValue::floating(read_le_double(p + 6))));
           break;
         case record::kRk:
           if (d.size() < 10) break;
-          cells.add(row(), column(), number_cell(xf(), decode_rk(read_le32(p + 6))));
+          cells.add(row(), column(), date_formats_.number_cell(xf(), decode_rk(read_le32(p + 6))));
           break;
         case record::kMulRk: {
           if (d.size() < 6) break;
@@ -243,7 +233,7 @@ class XlsWorkbook final : public Workbook {
           for (size_t idx = 0; idx < count; ++idx) {
             const char* item = p + 4 + 6 * idx;
             cells.add(row(), column() + static_cast<uint32_t>(idx),
-                      number_cell(read_le16(item), decode_rk(read_le32(item + 2))));
+                      date_formats_.number_cell(read_le16(item), decode_rk(read_le32(item + 2))));
           }
           break;
         }
@@ -279,7 +269,8 @@ class XlsWorkbook final : public Workbook {
           pending_string.reset();
           const bool special = read_le16(p + 12) == 0xFFFF;
           if (!special) {
-            cells.add(row(), column(), number_cell(xf(), CellValue::floating(read_le_double(p + 6))));
+            cells.add(row(), column(),
+                      date_formats_.number_cell(xf(), CellValue::floating(read_le_double(p + 6))));
             break;
           }
           switch (static_cast<uint8_t>(p[6])) {
@@ -336,7 +327,7 @@ class XlsWorkbook final : public Workbook {
   std::vector<std::string> names_;
   std::vector<uint32_t> offsets_;
   std::shared_ptr<const SharedStringTable> shared_strings_;
-  std::vector<bool> xf_is_date_;
+  DateCellFormats date_formats_;
   mutable std::string scratch_;
 };
 

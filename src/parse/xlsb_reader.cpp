@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "parse/biff_records.h"
-#include "parse/date_format.h"
 #include "parse/ooxml_package.h"
 #include "parse/range_builder.h"
 #include "parse/shared_string_table.h"
@@ -127,7 +126,7 @@ std::shared_ptr<SharedStringTable> parse_shared_strings(std::string_view part) {
   return table;
 }
 
-std::vector<bool> parse_date_styles(std::string_view part) {
+DateCellFormats parse_date_styles(std::string_view part) {
   std::unordered_map<uint16_t, std::string> codes;
   std::vector<uint16_t> xf_formats;
   bool in_cell_xfs = false;
@@ -153,13 +152,7 @@ std::vector<bool> parse_date_styles(std::string_view part) {
         break;
     }
   }
-  std::vector<bool> is_date;
-  is_date.reserve(xf_formats.size());
-  for (uint16_t format_id : xf_formats) {
-    auto code = codes.find(format_id);
-    is_date.push_back(code != codes.end() ? is_date_format_code(code->second) : is_date_format_id(format_id));
-  }
-  return is_date;
+  return DateCellFormats(xf_formats, codes);
 }
 
 struct SheetEntry {
@@ -169,12 +162,12 @@ struct SheetEntry {
 
 class XlsbWorkbook final : public Workbook {
  public:
-  XlsbWorkbook(ZipArchive archive, std::vector<SheetEntry> sheets, std::shared_ptr<SharedStringTable> shared_strings,
-               std::vector<bool> xf_is_date)
+  XlsbWorkbook(ZipArchive archive, std::vector<SheetEntry> sheets,
+               std::shared_ptr<SharedStringTable> shared_strings, DateCellFormats date_formats)
       : archive_(std::move(archive)),
         sheets_(std::move(sheets)),
         shared_strings_(std::move(shared_strings)),
-        xf_is_date_(std::move(xf_is_date)) {
+        date_formats_(std::move(date_formats)) {
     for (const SheetEntry& sheet : sheets_) names_.push_back(sheet.name);
   }
 
@@ -193,13 +186,6 @@ class XlsbWorkbook final : public Workbook {
   }
 
  private:
-  CellValue number_cell(uint32_t style, CellValue number) const {
-    if (style >= xf_is_date_.size() || !xf_is_date_[style]) return number;
-    double serial = number.kind() == CellValue::Kind::Integer ? static_cast<double>(number.as_integer())
-                                                               : number.as_number();
-    return CellValue::date_time(serial);
-  }
-
   Result<CellRange> read_cells(std::string_view part) const {
     RangeBuilder cells(shared_strings_);
     std::string scratch;
@@ -223,11 +209,12 @@ class XlsbWorkbook final : public Workbook {
       std::optional<CellValue> cell;
       switch (rec.type) {
         case record::kCellRk:
-          if (value_size >= 4) cell = number_cell(style, decode_rk(read_le32(value)));
+          if (value_size >= 4) cell = date_formats_.number_cell(style, decode_rk(read_le32(value)));
           break;
         case record::kCellReal:
         case record::kFormulaNumber:
-          if (value_size >= 8) cell = number_cell(style, CellValue::floating(read_le_double(value)));
+          if (value_size >= 8)
+            cell = date_formats_.number_cell(style, CellValue::floating(read_le_double(value)));
           break;
         case record::kCellBool:
         case record::kFormulaBool:
@@ -276,7 +263,7 @@ class XlsbWorkbook final : public Workbook {
   std::vector<SheetEntry> sheets_;
   std::vector<std::string> names_;
   std::shared_ptr<const SharedStringTable> shared_strings_;
-  std::vector<bool> xf_is_date_;
+  DateCellFormats date_formats_;
 };
 
 // The part of the first relationship of a kind, read whole; nothing when there is none.
@@ -341,9 +328,9 @@ Result<std::unique_ptr<Workbook>> open_package(ZipArchive archive) {
       *strings_part ? parse_shared_strings(**strings_part) : std::make_shared<SharedStringTable>();
   Result<std::optional<std::string>> styles_part = read_related_part(archive, *workbook_rels, "styles");
   if (!styles_part) return styles_part.failure();
-  std::vector<bool> xf_is_date = *styles_part ? parse_date_styles(**styles_part) : std::vector<bool>();
-  return std::unique_ptr<Workbook>(std::make_unique<XlsbWorkbook>(std::move(archive), std::move(sheets),
-                                                                  std::move(shared_strings), std::move(xf_is_date)));
+  DateCellFormats date_formats = *styles_part ? parse_date_styles(**styles_part) : DateCellFormats();
+  return std::unique_ptr<Workbook>(std::make_unique<XlsbWorkbook>(
+      std::move(archive), std::move(sheets), std::move(shared_strings), std::move(date_formats)));
 }
 
 }  // namespace

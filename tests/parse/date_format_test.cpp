@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "parse/biff_records.h"
+
 namespace vexmar::parse {
 namespace {
 
@@ -24,6 +26,35 @@ TEST(DateFormat, CodesWithDateOrTimeTokensOutsideQuotesBracketsAndEscapes) {
       {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(is_date_format_code(c.code), c.is_date) << c.code;
+}
+
+// The binary readers judge each cell format by the workbook's own code for its format id when
+// there is one, else by the built-in id.
+TEST(DateCellFormats, NumbersInDateFormatsBecomeSerials) {
+  const DateCellFormats formats({0, 14, 164, 165, 14}, {{164, "yyyy-mm-dd"}, {165, "0.00"}, {0, "d/m"}});
+  struct Case {
+    uint32_t xf;
+    CellValue number;
+    CellValue::Kind kind;
+    double value;
+  };
+  const Case cases[] = {
+      {0, CellValue::integer(3), CellValue::Kind::DateTime, 3},  // id 0 given a date code
+      {1, CellValue::floating(45000.5), CellValue::Kind::DateTime, 45000.5},
+      {2, CellValue::integer(-2), CellValue::Kind::DateTime, -2},
+      {3, CellValue::floating(1.25), CellValue::Kind::Float, 1.25},  // a custom number format
+      {4, CellValue::integer(7), CellValue::Kind::DateTime, 7},
+      {5, CellValue::integer(7), CellValue::Kind::Integer, 7},  // past the last XF record
+      {70000, CellValue::floating(2), CellValue::Kind::Float, 2},
+  };
+  for (const Case& c : cases) {
+    CellValue cell = formats.number_cell(c.xf, c.number);
+    ASSERT_EQ(cell.kind(), c.kind) << c.xf;
+    EXPECT_EQ(c.kind == CellValue::Kind::Integer ? static_cast<double>(cell.as_integer()) : cell.as_number(),
+              c.value)
+        << c.xf;
+  }
+  EXPECT_EQ(DateCellFormats().number_cell(0, CellValue::integer(1)).kind(), CellValue::Kind::Integer);
 }
 
 }  // namespace
