@@ -69,6 +69,15 @@ Result<Record> record_from_array(const nlohmann::json& array, const std::vector<
   return record;
 }
 
+// A record comes as an object of named fields or as an array of them in order.
+template <typename Record>
+Result<Record> record_from_value(const nlohmann::json& value, const std::vector<Field<Record>>& fields,
+                                 const std::string& record_name) {
+  if (value.is_object()) return record_from_object(value, fields);
+  if (value.is_array()) return record_from_array(value, fields, record_name);
+  return fail(invalid_type_reason(value, "struct " + record_name));
+}
+
 const std::vector<Field<merge::FileConfig>>& file_config_fields() {
   using merge::FileConfig;
   static const std::vector<Field<FileConfig>> fields = {
@@ -132,9 +141,7 @@ Result<merge::FileConfig> file_config_from_array(const nlohmann::json& value) {
 }
 
 Result<merge::FileConfig> file_config_from_value(const nlohmann::json& value) {
-  if (value.is_object()) return file_config_from_object(value);
-  if (value.is_array()) return file_config_from_array(value);
-  return fail(invalid_type_reason(value, "struct FileConfig"));
+  return record_from_value(value, file_config_fields(), "FileConfig");
 }
 
 Result<std::vector<merge::FileConfig>> file_configs_from_array(const nlohmann::json& value) {
@@ -158,9 +165,7 @@ Result<merge::ExportSettings> export_settings_from_array(const nlohmann::json& v
 }
 
 Result<merge::ExportSettings> export_settings_from_value(const nlohmann::json& value) {
-  if (value.is_object()) return export_settings_from_object(value);
-  if (value.is_array()) return export_settings_from_array(value);
-  return fail(invalid_type_reason(value, "struct ExportSettings"));
+  return record_from_value(value, export_settings_fields(), "ExportSettings");
 }
 
 std::string preview_rows_json(const std::vector<merge::PreviewRow>& rows) {
