@@ -36,9 +36,14 @@ nlohmann::json position(const DragState& state) { return {{"x", state.x}, {"y", 
 
 void emit(const DragState& state, nlohmann::json event) { state.hub->emit(drag_drop_event, event); }
 
-void reset(DragState& state) {
+// Drops a deferred "leave" that has not been sent yet.
+void cancel_deferred_leave(DragState& state) {
   if (state.leave_source) g_source_remove(state.leave_source);
   state.leave_source = 0;
+}
+
+void reset(DragState& state) {
+  cancel_deferred_leave(state);
   state.context = nullptr;
   state.entered = false;
   state.dropping = false;
@@ -62,10 +67,7 @@ std::vector<std::string> paths_of(GtkSelectionData* data) {
 gboolean on_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
   auto* state = static_cast<DragState*>(data);
   if (!is_external_file_drag(context)) return FALSE;
-  if (state->leave_source) {
-    g_source_remove(state->leave_source);
-    state->leave_source = 0;
-  }
+  cancel_deferred_leave(*state);
   state->x = x;
   state->y = y;
   if (state->context != context) {
@@ -99,10 +101,7 @@ void on_leave(GtkWidget* widget, GdkDragContext* context, guint, gpointer data) 
 gboolean on_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
   auto* state = static_cast<DragState*>(data);
   if (!is_external_file_drag(context)) return FALSE;
-  if (state->leave_source) {
-    g_source_remove(state->leave_source);
-    state->leave_source = 0;
-  }
+  cancel_deferred_leave(*state);
   state->context = context;
   state->dropping = true;
   state->x = x;
@@ -144,7 +143,7 @@ void attach_drag_drop(WebKitWebView* view, EventHub& hub) {
   g_object_set_data_full(G_OBJECT(widget), "vexmar-drag-state", state,
                          [](gpointer data) {
                            auto* drag = static_cast<DragState*>(data);
-                           if (drag->leave_source) g_source_remove(drag->leave_source);
+                           cancel_deferred_leave(*drag);
                            delete drag;
                          });
 }
