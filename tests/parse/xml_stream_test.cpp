@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace vexmar::parse {
 namespace {
@@ -112,6 +113,27 @@ TEST(XmlStream, MalformedOrRefusedDocuments) {
        "Xml error: document type declarations are not allowed"},
       {"<!DOCTYPE r SYSTEM \"file:///etc/passwd\"><r/>",
        "Xml error: document type declarations are not allowed"},
+      // Prefixes: undeclared, declared only on a sibling, declared wrongly, or written badly.
+      {"<r xmlns:p=\"urn:1\"><c p:a=\"1\" q:b=\"2\"/></r>", "Xml error: unbound prefix at line 1, column 19"},
+      {"<r><c xmlns:p=\"urn:1\"/><p:c/></r>", "Xml error: unbound prefix at line 1, column 23"},
+      {"<r>\n  <p:c xmlns:q=\"urn:1\"/></r>", "Xml error: unbound prefix at line 2, column 2"},
+      {"<r xmlns:a=\"urn:1\" xmlns:b=\"urn:1\" a:x=\"1\" b:x=\"2\"/>",
+       "Xml error: duplicate attribute at line 1, column 0"},
+      {"<r xmlns:p=\"urn:1\" xmlns:p=\"urn:2\"/>", "Xml error: duplicate attribute at line 1, column 19"},
+      {"<r xmlns:p=\"\"/>", "Xml error: must not undeclare prefix at line 1, column 0"},
+      {"<r xmlns:xml=\"urn:1\"/>",
+       "Xml error: reserved prefix (xml) must not be undeclared or bound to another namespace name at line 1, "
+       "column 0"},
+      {"<r xmlns:xmlns=\"urn:1\"/>",
+       "Xml error: reserved prefix (xmlns) must not be declared or undeclared at line 1, column 0"},
+      {"<r xmlns:p=\"http://www.w3.org/2000/xmlns/\"/>",
+       "Xml error: prefix must not be bound to one of the reserved namespace names at line 1, column 0"},
+      {"<r xmlns=\"http://www.w3.org/XML/1998/namespace\"/>",
+       "Xml error: prefix must not be bound to one of the reserved namespace names at line 1, column 0"},
+      {"<a:b:c xmlns:a=\"urn:1\"/>", "Xml error: not well-formed (invalid token) at line 1, column 0"},
+      {"<a:1 xmlns:a=\"urn:1\"/>", "Xml error: not well-formed (invalid token) at line 1, column 0"},
+      {"<r xmlns:a=\"urn:1\" a:=\"1\"/>", "Xml error: not well-formed (invalid token) at line 1, column 0"},
+      {"<r><?p:i?></r>", "Xml error: not well-formed (invalid token) at line 1, column 3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.document);
@@ -122,6 +144,111 @@ TEST(XmlStream, MalformedOrRefusedDocuments) {
     ASSERT_FALSE(pieces) << *pieces;
     EXPECT_EQ(pieces.error(), c.error);
   }
+}
+
+// Writes start tags with the namespace of the element and of each attribute: "<{ns}local {ns}a=v>".
+// An attribute's namespace is found by asking for it under each of `namespaces`; a namespace
+// declaration reported as an attribute shows as " declared".
+class NamespaceRecorder : public XmlHandler {
+ public:
+  std::vector<std::string> namespaces = {"", "urn:1", "urn:2", "urn:d", "http://www.w3.org/XML/1998/namespace"};
+  std::string log;
+
+  void on_start(const XmlName& name, const XmlAttributes& attributes) override {
+    log += "<" + braced(name.ns) + std::string(name.local);
+    for (const char* key : {"a", "b", "space"}) {
+      for (const std::string& ns : namespaces) {
+        if (auto value = attributes.find(ns, key)) log += " " + braced(ns) + key + "=" + std::string(*value);
+      }
+    }
+    if (attributes.find("xmlns") || attributes.find("p") || attributes.find("q")) log += " declared";
+    log += ">";
+  }
+  void on_end(const XmlName& name) override { log += "</" + braced(name.ns) + std::string(name.local) + ">"; }
+  void on_text(std::string_view) override {}
+
+ private:
+  static std::string braced(std::string_view ns) { return ns.empty() ? "" : "{" + std::string(ns) + "}"; }
+};
+
+Result<std::string> namespace_events(std::string_view document, size_t piece, NamespaceRecorder recorder = {}) {
+  XmlStream stream(recorder);
+  for (size_t at = 0; at < document.size(); at += piece) {
+    Status fed = stream.feed(document.substr(at, piece));
+    if (!fed) return fed.failure();
+  }
+  Status finished = stream.finish();
+  if (!finished) return finished.failure();
+  return recorder.log;
+}
+
+TEST(XmlStream, PrefixesResolveWithinTheirScope) {
+  struct Case {
+    std::string document;
+    std::string events;
+  };
+  const Case cases[] = {
+      // A prefix redeclared in a child holds for that child only, name and attributes alike.
+      {"<p:r xmlns:p=\"urn:1\"><p:c xmlns:p=\"urn:2\" p:a=\"x\"><p:d/></p:c><p:c p:a=\"y\"/></p:r>",
+       "<{urn:1}r><{urn:2}c {urn:2}a=x><{urn:2}d></{urn:2}d></{urn:2}c><{urn:1}c {urn:1}a=y></{urn:1}c></{urn:1}r>"},
+      // The default namespace takes unprefixed elements, never unprefixed attributes; an
+      // empty declaration takes it away below.
+      {"<r xmlns=\"urn:d\" a=\"1\"><c xmlns=\"\" a=\"2\"><d/></c><c/></r>",
+       "<{urn:d}r a=1><c a=2><d></d></c><{urn:d}c></{urn:d}c></{urn:d}r>"},
+      {"<r xmlns:p=\"urn:1\" p:a=\"1\" a=\"2\" b=\"3\"/>", "<r a=2 {urn:1}a=1 b=3></r>"},
+      // Two prefixes for one namespace name the same elements.
+      {"<p:r xmlns:p=\"urn:1\" xmlns:q=\"urn:1\"><q:c/></p:r>", "<{urn:1}r><{urn:1}c></{urn:1}c></{urn:1}r>"},
+      // A declaration on one element does not reach its sibling's descendants.
+      {"<r><c xmlns:p=\"urn:1\"><p:d/></c><c xmlns:p=\"urn:2\"><p:d/></c></r>",
+       "<r><c><{urn:1}d></{urn:1}d></c><c><{urn:2}d></{urn:2}d></c></r>"},
+      // xml is bound without a declaration, and may be declared with its own namespace.
+      {"<xml:r xml:space=\"preserve\" xml:a=\"1\"/>",
+       "<{http://www.w3.org/XML/1998/namespace}r {http://www.w3.org/XML/1998/namespace}a=1 "
+       "{http://www.w3.org/XML/1998/namespace}space=preserve></{http://www.w3.org/XML/1998/namespace}r>"},
+      {"<r xmlns:xml=\"http://www.w3.org/XML/1998/namespace\" xml:a=\"1\"/>",
+       "<r {http://www.w3.org/XML/1998/namespace}a=1></r>"},
+      // Declarations are not attributes; names that merely start like one are.
+      {"<r xmlns=\"urn:d\" xmlns:p=\"urn:1\" xmlns:q=\"urn:2\"/>", "<{urn:d}r></{urn:d}r>"},
+      {"<r xmlnsa=\"1\" xmlns:xmlnsb=\"urn:1\" xmlnsb:a=\"2\"/>", "<r {urn:1}a=2></r>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    for (size_t piece : {c.document.size(), size_t{1}}) {
+      auto events = namespace_events(c.document, piece);
+      ASSERT_TRUE(events) << events.error();
+      EXPECT_EQ(*events, c.events);
+    }
+  }
+}
+
+// More prefixes than a handful, declared and redeclared at several depths: each name resolves
+// to the innermost declaration of its prefix, before, during and after a redeclaration.
+TEST(XmlStream, ManyPrefixesInScope) {
+  constexpr int kPrefixes = 40;
+  std::string document = "<r";
+  for (int i = 0; i < kPrefixes; ++i) document += " xmlns:n" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\"";
+  document += ">";
+  std::string expected = "<r>";
+  NamespaceRecorder recorder;
+  recorder.namespaces.clear();
+  for (int i = 0; i < kPrefixes; ++i) recorder.namespaces.push_back("urn:" + std::to_string(i));
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < kPrefixes; ++i) {
+      std::string prefix = "n" + std::to_string(i);
+      std::string ns = "{urn:" + std::to_string(i) + "}";
+      std::string inner = "{urn:" + std::to_string(i) + "x}";
+      document += "<" + prefix + ":c " + prefix + ":a=\"1\"/>";
+      expected += "<" + ns + "c " + ns + "a=1></" + ns + "c>";
+      document += "<" + prefix + ":c xmlns:" + prefix + "=\"urn:" + std::to_string(i) + "x\"><" + prefix + ":d/></" +
+                  prefix + ":c>";
+      expected += "<" + inner + "c><" + inner + "d></" + inner + "d></" + inner + "c>";
+    }
+  }
+  document += "</r>";
+  expected += "</r>";
+  auto events = namespace_events(document, document.size(), recorder);
+  ASSERT_TRUE(events) << events.error();
+  EXPECT_EQ(*events, expected);
 }
 
 TEST(XmlStream, LongTextArrivesWholeAcrossChunks) {
