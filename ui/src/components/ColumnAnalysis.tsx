@@ -1,25 +1,13 @@
-import type { FileEntry, MergeDirection } from "../lib/types";
-import { HorizontalColumnView } from "./HorizontalColumnView";
-import { VerticalColumnView } from "./VerticalColumnView";
+import type { MergeDirection } from "../lib/types";
+import { HorizontalColumnView, type HorizontalColumnViewProps } from "./HorizontalColumnView";
+import { VerticalColumnView, type VerticalColumnViewProps } from "./VerticalColumnView";
 import "./ColumnAnalysis.css";
 
-export interface ColumnAnalysisProps {
-  /** The readable files only, in list order. */
-  files: FileEntry[];
-  sharedColumns: ReadonlySet<string>;
-  direction: MergeDirection;
-  keepUnmatched: boolean;
-  selectedUnmatched: string[];
-  onUnmatchedSelectionChange: (selection: string[]) => void;
-  onToggleVerticalExclusion: (column: string) => void;
-  onResetExcludedColumns: () => void;
-  matchedColumnOrder: string[];
-  onReorderMatchedColumns: (from: number, to: number) => void;
-  skipDuplicateColumns: boolean;
-  onToggleExcludedColumn: (readablePos: number, column: string) => void;
-  onExcludeAllColumns: (readablePos: number) => void;
-  onIncludeAllColumns: (readablePos: number) => void;
-}
+/** Everything either view needs; `files` holds the readable files only, in list order. */
+export type ColumnAnalysisProps = VerticalColumnViewProps &
+  HorizontalColumnViewProps & {
+    direction: MergeDirection;
+  };
 
 export function ColumnAnalysis(props: ColumnAnalysisProps) {
   return (

@@ -3,7 +3,7 @@ import { formatCount } from "../lib/locale";
 import type { FileEntry } from "../lib/types";
 import "./HorizontalColumnView.css";
 
-interface HorizontalColumnViewProps {
+export interface HorizontalColumnViewProps {
   files: FileEntry[];
   skipDuplicateColumns: boolean;
   onToggleExcludedColumn: (readablePos: number, column: string) => void;

@@ -3,7 +3,7 @@ import { verticalLists } from "../lib/columns";
 import type { FileEntry } from "../lib/types";
 import "./VerticalColumnView.css";
 
-interface VerticalColumnViewProps {
+export interface VerticalColumnViewProps {
   files: FileEntry[];
   sharedColumns: ReadonlySet<string>;
   keepUnmatched: boolean;
