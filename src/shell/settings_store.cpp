@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "base/atomic_file.h"
+#include "base/json_read.h"
 #include "base/os_error.h"
 
 namespace vexmar::shell {
@@ -100,10 +101,15 @@ Result<std::uint32_t> SettingsStores::load(const std::string& name, const nlohma
     auto text = read_all(fd);
     ::close(fd);
     if (!text) return fail(could_not_read_settings_text(path, text.error()));
-    // A file that does not parse is kept for the user to mend: the store is not made, so
-    // nothing can save over it.
-    object = nlohmann::json::parse(*text, nullptr, false);
-    if (object.is_discarded()) return fail(invalid_settings_text(path, "it does not parse as JSON"));
+    // A file that does not parse, or nests too deep to be written back, is kept for the user
+    // to mend: the store is not made, so nothing can save over it.
+    ParsedJson parsed = parse_json(*text);
+    if (!parsed) {
+      bool too_deep = parsed.fault == JsonFault::too_deep;
+      return fail(
+          invalid_settings_text(path, too_deep ? "it is " + parsed.message : "it does not parse as JSON"));
+    }
+    object = std::move(parsed.value);
     if (!object.is_object()) return fail(invalid_settings_text(path, "its top level is not an object"));
   } else if (errno != ENOENT) {
     return fail(could_not_read_settings_text(path, os_error_text(errno)));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "support/deep_json.h"
 #include "support/temp_dir.h"
 
 namespace vexmar::shell {
@@ -92,17 +93,30 @@ TEST_F(SettingsStoreTest, CorruptFilesAreRefusedAndLeftAsTheyAre) {
       {"", "it does not parse as JSON"},
       {"[1, 2]", "its top level is not an object"},
       {"\"text\"", "its top level is not an object"},
+      // 120 KB that once crashed the window at every start: writing it back recursed per level.
+      {test_support::object_with_nested_member("presets", 60000), "it is nested deeper than 128 levels"},
+      {test_support::object_with_nested_member("presets", 128), "it is nested deeper than 128 levels"},
   };
   for (const auto& [text, cause] : cases) {
     write("vexmar-settings.json", text);
     SettingsStores stores(folder_);
     auto id = stores.load("vexmar-settings.json", {}, false);
-    ASSERT_FALSE(id.ok()) << text;
+    ASSERT_FALSE(id.ok()) << text.substr(0, 80);
     EXPECT_EQ(id.error(), invalid_settings_text(folder_ / "vexmar-settings.json", cause));
     EXPECT_EQ(read("vexmar-settings.json"), text);
     // A later load still refuses: no empty store was made that could save over the file.
     EXPECT_FALSE(stores.load("vexmar-settings.json", {}, false).ok());
   }
+}
+
+TEST_F(SettingsStoreTest, AFileAtTheDepthLimitLoadsAndSaves) {
+  const std::string text = test_support::object_with_nested_member("presets", 127);
+  write("vexmar-settings.json", text);
+  SettingsStores stores(folder_);
+  auto id = stores.load("vexmar-settings.json", {}, false);
+  ASSERT_TRUE(id.ok()) << id.error();
+  ASSERT_TRUE(stores.find(*id)->save().ok());
+  EXPECT_EQ(nlohmann::json::parse(read("vexmar-settings.json")), nlohmann::json::parse(text));
 }
 
 TEST_F(SettingsStoreTest, NamesMustBePlainFileNames) {
