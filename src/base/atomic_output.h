@@ -30,7 +30,9 @@ struct OutputOptions {
   mode_t new_file_mode = 0666;
   // Refuse an existing file that the process may not open for writing.
   bool refuse_unwritable = true;
-  // Write in place when the folder takes no new file but the target may be written.
+  // Write in place when the folder takes no new file but the target may be written (known
+  // only with refuse_unwritable), and when the target is no regular file. A program being
+  // replaced must never be: it is always replaced whole.
   bool allow_in_place = true;
   // Fail when the old mode bits cannot be given to the new file; otherwise it keeps the
   // temporary file's (0600), which exposes nothing.

@@ -378,6 +378,9 @@ TEST(ExportOutputPath, ANulCharacterIsRefused) {
   auto cut_input = config_for(dir.path("in.csv") + std::string("\0.csv", 5));
   EXPECT_EQ(export_merged({cut_input}, settings_for(dir.path("out.csv"), "csv")).error(),
             "Could not read file: Invalid argument (os error 22)");
+  std::string cut_book = dir.path("in.csv") + std::string("\0.xlsx", 6);
+  EXPECT_EQ(export_merged({config_for(cut_book)}, settings_for(dir.path("out.csv"), "csv")).error(),
+            "Could not open '" + cut_book + "': Xlsx error: I/O error: Invalid argument (os error 22)");
   EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"in.csv"});
 }
 
