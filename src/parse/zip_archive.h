@@ -27,8 +27,9 @@ inline constexpr uint64_t kMaxStreamedEntryBytes = 4ull << 30;
 
 class ZipArchive {
  public:
-  // Opens by path. Failure texts (without the reader's prefix): "I/O error: {os text}",
-  // "Invalid zip header" (files under 22 bytes), kNotAZipArchive, other "Zip error: ..." texts.
+  // Opens by path. Failure texts (without the reader's prefix): "I/O error: {os text}" (the
+  // text of EINVAL for a path holding a NUL character), "Invalid zip header" (files under 22
+  // bytes), kNotAZipArchive, other "Zip error: ..." texts.
   static Result<ZipArchive> open(const std::string& path);
 
   ZipArchive(ZipArchive&&) noexcept;

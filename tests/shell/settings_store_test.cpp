@@ -42,7 +42,8 @@ TEST_F(SettingsStoreTest, MissingFileStartsEmptyAndSaveWritesTheObject) {
   EXPECT_FALSE(fs::exists(folder_ / "vexmar-settings.json")) << "set alone must not write";
   ASSERT_TRUE(store->save().ok());
   EXPECT_EQ(nlohmann::json::parse(read("vexmar-settings.json")), (nlohmann::json{{"darkMode", true}}));
-  EXPECT_EQ(folder_listing(), std::vector<std::string>{"vexmar-settings.json"}) << "no temporary file is left";
+  EXPECT_EQ(folder_listing(), std::vector<std::string>{"vexmar-settings.json"})
+      << "no temporary file is left";
 }
 
 TEST_F(SettingsStoreTest, EveryLoadOfANameSharesOneStore) {
@@ -78,6 +79,26 @@ TEST_F(SettingsStoreTest, SaveReplacesTheWholeFile) {
   ASSERT_TRUE(store->save().ok());
   EXPECT_EQ(nlohmann::json::parse(read("vexmar-settings.json")),
             (nlohmann::json{{"darkMode", true}, {"presets", {1, 2, 3}}}));
+}
+
+// A settings file kept elsewhere behind a link (as dotfile managers do) stays linked, and one
+// the user made private stays private.
+TEST_F(SettingsStoreTest, SaveWritesThroughALinkAndKeepsTheFilesMode) {
+  test_support::write_file(temp_.path() / "dotfiles" / "settings.json", R"({"darkMode": false})");
+  fs::create_directories(folder_);
+  fs::create_symlink(temp_.path() / "dotfiles" / "settings.json", folder_ / "vexmar-settings.json");
+  fs::permissions(temp_.path() / "dotfiles" / "settings.json",
+                  fs::perms::owner_read | fs::perms::owner_write);
+  SettingsStores stores(folder_);
+  SettingsStore* store = stores.find(stores.load("vexmar-settings.json", {}, false).value());
+  ASSERT_TRUE(store->set("darkMode", true).ok());
+  ASSERT_TRUE(store->save().ok());
+  EXPECT_TRUE(fs::is_symlink(folder_ / "vexmar-settings.json"));
+  EXPECT_EQ(nlohmann::json::parse(test_support::read_file(temp_.path() / "dotfiles" / "settings.json")),
+            (nlohmann::json{{"darkMode", true}}));
+  EXPECT_EQ(fs::status(temp_.path() / "dotfiles" / "settings.json").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(folder_listing(), std::vector<std::string>{"vexmar-settings.json"});
 }
 
 TEST_F(SettingsStoreTest, AutoSaveWritesOnEverySet) {
@@ -150,7 +171,8 @@ TEST_F(SettingsStoreTest, SaveFailureIsReported) {
   write("sub", "now a file");
   Status saved = store->save();
   ASSERT_FALSE(saved.ok());
-  EXPECT_TRUE(saved.error().starts_with("Could not save settings file " + (folder_ / "sub" / "vexmar-settings.json").string() + ": "))
+  EXPECT_TRUE(saved.error().starts_with("Could not save settings file " +
+                                        (folder_ / "sub" / "vexmar-settings.json").string() + ": "))
       << saved.error();
 }
 
