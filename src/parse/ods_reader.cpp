@@ -180,10 +180,8 @@ class ContentHandler : public XmlHandler {
   CellValue cell_value() {
     switch (kind_) {
       case ValueKind::Number: {
-        double number = 0;
-        const char* end = attribute_value_.data() + attribute_value_.size();
-        auto [stop, error] = std::from_chars(attribute_value_.data(), end, number);
-        if (has_attribute_value_ && error == std::errc() && stop == end) return CellValue::floating(number);
+        std::optional<double> number = parse_number_text(attribute_value_);
+        if (has_attribute_value_ && number) return CellValue::floating(*number);
         // A number we cannot read keeps the text the cell shows.
         return text_.empty() ? CellValue() : CellValue::text(builder_->store(text_));
       }

@@ -45,5 +45,16 @@ TEST(OpenWorkbook, FailuresNameTheReaderTheExtensionChose) {
   }
 }
 
+// Numbers stored as text read like any other number, also beyond a double's range: the largest
+// double written with one digit too few lies just past it and reads as infinity.
+TEST(OpenWorkbook, NumbersBeyondADoubleReadAsInfinityOrZeroInEveryTextFormat) {
+  for (const char* file : {"numbers_beyond_double.xlsx", "numbers_beyond_double.ods"}) {
+    SCOPED_TRACE(file);
+    auto rows = read_sheet_rows(workbook_fixture(file), "Numbers");
+    ASSERT_TRUE(rows) << rows.error();
+    EXPECT_EQ(*rows, (std::vector<TextRow>{{"inf", "-inf", "0", "0", "2.5"}}));
+  }
+}
+
 }  // namespace
 }  // namespace vexmar::parse
