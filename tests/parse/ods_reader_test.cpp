@@ -90,7 +90,7 @@ TEST(OdsReader, FailuresCarryThePrefix) {
   const Case cases[] = {
       {"missing.ods", "Ods error: I/O error: No such file or directory (os error 2)"},
       {"text_as.xlsx", "Ods error: Zip error: invalid Zip archive: Could not find central directory end"},
-      {"tiny.xlsx", "Ods error: Invalid zip header"},
+      {"tiny.xlsx", "Ods error: Zip error: invalid Zip archive: Invalid zip header"},
       {"malformed_xml.ods", "Ods error: Xml error: mismatched tag at line 1, column 350"},
       {"encrypted_manifest.ods", "Ods error: Workbook is password protected"},
       {"cell_kinds.xlsx", "Ods error: content.xml not found (not an ODS workbook?)"},
