@@ -1,6 +1,8 @@
-// The ODS reader: content.xml streamed once at open into the used range of every sheet.
-// Repeated rows and cells are expanded only where they carry a value, so the long runs of
-// empty repeated cells that spreadsheet programs write cost nothing.
+// The ODS reader. All sheets live in one part, content.xml, which is streamed once at open for
+// the sheet names; only one sheet's cells are ever built in a pass, so a file whose sheets each
+// claim the largest range costs one such range, not one per sheet. Repeated rows and cells are
+// expanded only where they carry a value, so the long runs of empty repeated cells that
+// spreadsheet programs write cost nothing.
 #include <algorithm>
 #include <charconv>
 #include <optional>
@@ -36,11 +38,6 @@ uint64_t parse_count(std::optional<std::string_view> text) {
   return std::min(value, uint64_t{1} << 40);
 }
 
-struct SheetCells {
-  std::string name;
-  Result<CellRange> range = CellRange{};
-};
-
 enum class ValueKind : uint8_t { None, Number, Date, Time, Boolean, String };
 
 ValueKind value_kind(std::optional<std::string_view> type) {
@@ -54,9 +51,22 @@ ValueKind value_kind(std::optional<std::string_view> type) {
   return ValueKind::None;
 }
 
+// Collects the names of all sheets and the cells of one, the `wanted` sheet (its position
+// among the sheets). A sheet that breaks a bound fails alone: the names are still needed.
 class ContentHandler : public XmlHandler {
  public:
-  std::vector<SheetCells> sheets;
+  // With `stop_after_wanted`, the parse stops once the wanted sheet is complete, since nothing
+  // after it can change it; the names are then incomplete.
+  ContentHandler(size_t wanted, bool stop_after_wanted)
+      : wanted_(wanted), stop_after_wanted_(stop_after_wanted) {}
+
+  std::vector<std::string> names;
+  // The wanted sheet's used range; empty while the document holds no such sheet.
+  std::optional<Result<CellRange>> wanted_range;
+
+  // Whether the parse ended because the wanted sheet was complete (its failure text is then
+  // no failure).
+  bool stopped_early() const { return stopped_early_; }
 
   void on_start(const XmlName& name, const XmlAttributes& attributes) override {
     if (name.ns == kTableNs) {
@@ -88,10 +98,12 @@ class ContentHandler : public XmlHandler {
       // Tables nested inside cells are not sheets.
       if (++table_depth_ > 1) return;
       auto sheet_name = attributes.find(kTableNs, "name");
-      sheets.push_back({std::string(sheet_name.value_or("")), CellRange{}});
-      builder_.emplace();
-      row_ = 0;
-    } else if (table_depth_ != 1) {
+      names.emplace_back(sheet_name.value_or(""));
+      if (names.size() - 1 == wanted_) {
+        builder_.emplace();
+        row_ = 0;
+      }
+    } else if (table_depth_ != 1 || !builder_) {
       return;
     } else if (local == "table-row") {
       row_repeat_ = parse_count(attributes.find(kTableNs, "number-rows-repeated"));
@@ -104,8 +116,8 @@ class ContentHandler : public XmlHandler {
 
   void end_table_element(std::string_view local) {
     if (local == "table") {
-      if (table_depth_-- == 1) end_sheet();
-    } else if (table_depth_ != 1) {
+      if (table_depth_-- == 1 && builder_) end_sheet();
+    } else if (table_depth_ != 1 || !builder_) {
       return;
     } else if (local == "table-row") {
       end_row();
@@ -124,7 +136,7 @@ class ContentHandler : public XmlHandler {
       uint64_t count = parse_count(attributes.find(kTextNs, "c"));
       expanded_spaces_ += count;
       if (expanded_spaces_ > kMaxExpandedSpaces) {
-        abort("Too many repeated spaces in the document");
+        fail_sheet("Too many repeated spaces in sheet '" + names.back() + "'");
         return;
       }
       text_.append(static_cast<size_t>(count), ' ');
@@ -164,8 +176,8 @@ class ContentHandler : public XmlHandler {
     CellValue value = covered_ ? CellValue() : cell_value();
     if (!value.is_empty()) {
       if (column_ + cell_repeat_ > kMaxSheetColumns) {
-        abort("Cell beyond column " + std::to_string(kMaxSheetColumns) + " in sheet '" + sheets.back().name +
-              "'");
+        fail_sheet("Cell beyond column " + std::to_string(kMaxSheetColumns) + " in sheet '" + names.back() +
+                   "'");
         return;
       }
       if (!reserve_cells(cell_repeat_)) return;
@@ -209,7 +221,7 @@ class ContentHandler : public XmlHandler {
   void end_row() {
     if (!row_cells_.empty()) {
       if (row_ + row_repeat_ > kMaxOdsRows) {
-        abort("Row beyond " + std::to_string(kMaxOdsRows) + " in sheet '" + sheets.back().name + "'");
+        fail_sheet("Row beyond " + std::to_string(kMaxOdsRows) + " in sheet '" + names.back() + "'");
         return;
       }
       if (row_repeat_ > 1 && !reserve_cells(row_cells_.size() * (row_repeat_ - 1))) return;
@@ -225,18 +237,36 @@ class ContentHandler : public XmlHandler {
   bool reserve_cells(uint64_t more) {
     planned_cells_ += more;
     if (planned_cells_ > kMaxRangeCells) {
-      abort("Sheet '" + sheets.back().name + "' holds too many cells");
+      fail_sheet("Sheet '" + names.back() + "' holds too many cells");
       return false;
     }
     return true;
   }
 
-  void end_sheet() {
-    sheets.back().range = builder_->finish();
+  // The sheet fails with `text`; the rest of its cells are passed over.
+  void fail_sheet(std::string text) {
+    wanted_range = fail(std::move(text));
     builder_.reset();
-    planned_cells_ = 0;
+    in_cell_ = false;
+    row_cells_.clear();
+    stop_if_done();
   }
 
+  void end_sheet() {
+    wanted_range = builder_->finish();
+    builder_.reset();
+    stop_if_done();
+  }
+
+  void stop_if_done() {
+    if (!stop_after_wanted_) return;
+    stopped_early_ = true;
+    abort("stopped after the wanted sheet");
+  }
+
+  const size_t wanted_;
+  const bool stop_after_wanted_;
+  bool stopped_early_ = false;
   std::optional<RangeBuilder> builder_;
   int table_depth_ = 0;
   uint64_t row_ = 0;
@@ -258,26 +288,57 @@ class ContentHandler : public XmlHandler {
   int annotation_depth_ = 0;
 };
 
+struct ContentRead {
+  std::vector<std::string> names;  // all of them, unless the read stopped after the sheet
+  std::optional<Result<CellRange>> sheet;
+};
+
+// Reads the cells of the sheet at `position` from content.xml, and the names of the sheets.
+Result<ContentRead> read_content(const ZipArchive& archive, uint64_t content, size_t position,
+                                 bool stop_after_sheet) {
+  ContentHandler handler(position, stop_after_sheet);
+  XmlStream stream(handler);
+  Status streamed = archive.stream(content, [&stream](std::string_view chunk) { return stream.feed(chunk); });
+  if (streamed) streamed = stream.finish();
+  if (!streamed && !handler.stopped_early()) return streamed.failure();
+  return ContentRead{std::move(handler.names), std::move(handler.wanted_range)};
+}
+
 class OdsWorkbook : public Workbook {
  public:
-  explicit OdsWorkbook(std::vector<SheetCells> sheets) : sheets_(std::move(sheets)) {
-    for (const SheetCells& sheet : sheets_) names_.push_back(sheet.name);
-  }
+  OdsWorkbook(ZipArchive archive, uint64_t content, std::vector<std::string> names,
+              std::optional<Result<CellRange>> first_sheet)
+      : archive_(std::move(archive)),
+        content_(content),
+        names_(std::move(names)),
+        first_sheet_(std::move(first_sheet)) {}
 
   const std::vector<std::string>& sheet_names() const override { return names_; }
 
   Result<CellRange> read_sheet(const std::string& name) override {
-    for (const SheetCells& sheet : sheets_) {
-      if (sheet.name != name) continue;
-      if (!sheet.range) return ods_error(sheet.range.error());
-      return sheet.range.value();
+    auto found = std::find(names_.begin(), names_.end(), name);
+    if (found == names_.end()) return ods_error(worksheet_not_found(name));
+    auto position = static_cast<size_t>(found - names_.begin());
+    std::optional<Result<CellRange>> range;
+    // Never more than one sheet's cells at a time: the first sheet's, kept from opening, go
+    // as soon as another is asked for.
+    range.swap(first_sheet_);
+    if (position != 0 || !range) {
+      range.reset();
+      Result<ContentRead> content = read_content(archive_, content_, position, true);
+      if (!content) return ods_error(content.error());
+      range = std::move(content->sheet);
     }
-    return ods_error(worksheet_not_found(name));
+    if (!range) return ods_error(worksheet_not_found(name));
+    if (!*range) return ods_error(range->error());
+    return std::move(**range);
   }
 
  private:
-  std::vector<SheetCells> sheets_;
+  ZipArchive archive_;
+  uint64_t content_;  // the index of content.xml
   std::vector<std::string> names_;
+  std::optional<Result<CellRange>> first_sheet_;
 };
 
 // An encrypted ODS package is still a ZIP, but its manifest names how content.xml is encrypted.
@@ -300,13 +361,13 @@ Result<std::unique_ptr<Workbook>> open_ods(const std::string& path) {
   auto content = archive->find("content.xml");
   if (!content) return ods_error("content.xml not found (not an ODS workbook?)");
 
-  ContentHandler handler;
-  XmlStream stream(handler);
-  Status streamed =
-      archive->stream(*content, [&stream](std::string_view chunk) { return stream.feed(chunk); });
-  if (streamed) streamed = stream.finish();
-  if (!streamed) return ods_error(streamed.error());
-  return std::unique_ptr<Workbook>(std::make_unique<OdsWorkbook>(std::move(handler.sheets)));
+  // The names need the whole of content.xml. Parsing it is most of the cost of reading a
+  // sheet, and the probe and a default load ask for the first sheet right after opening: its
+  // cells are built in the same pass rather than in a second one.
+  Result<ContentRead> read = read_content(*archive, *content, 0, false);
+  if (!read) return ods_error(read.error());
+  return std::unique_ptr<Workbook>(std::make_unique<OdsWorkbook>(
+      std::move(*archive), *content, std::move(read->names), std::move(read->sheet)));
 }
 
 }  // namespace vexmar::parse
