@@ -1,8 +1,8 @@
 // The ODS reader. All sheets live in one part, content.xml, which is streamed once at open for
-// the sheet names; only one sheet's cells are ever built in a pass, so a file whose sheets each
-// claim the largest range costs one such range, not one per sheet. Repeated rows and cells are
-// expanded only where they carry a value, so the long runs of empty repeated cells that
-// spreadsheet programs write cost nothing.
+// the sheet names, and again for a sheet when it is asked for; only that sheet's cells are
+// built, so a file whose sheets each claim the largest range costs one such range, not one per
+// sheet. Repeated rows and cells are expanded only where they carry a value, so the long runs
+// of empty repeated cells that spreadsheet programs write cost nothing.
 #include <algorithm>
 #include <charconv>
 #include <optional>
@@ -24,8 +24,13 @@ constexpr std::string_view kTextNs = "urn:oasis:names:tc:opendocument:xmlns:text
 
 // Rows a sheet may address; beyond the largest sheet any ODS program writes.
 constexpr uint64_t kMaxOdsRows = uint64_t{1} << 24;
-// A text:s element may ask for any number of spaces: bound what a whole document expands to.
+// A text:s element may ask for any number of spaces: bound what a whole sheet expands to.
 constexpr uint64_t kMaxExpandedSpaces = uint64_t{64} << 20;
+// Parsing content.xml is most of the cost of reading a sheet, and the probe and a default load
+// ask for the first sheet right after opening: the opening pass builds its cells on the way,
+// unless they grow past this many (a few hundred MB), when building an unasked sheet would
+// cost more than parsing it again.
+constexpr uint64_t kFirstSheetCellsAtOpening = uint64_t{1} << 22;
 
 Failure ods_error(const std::string& detail) { return fail("Ods error: " + detail); }
 
@@ -51,17 +56,20 @@ ValueKind value_kind(std::optional<std::string_view> type) {
   return ValueKind::None;
 }
 
-// Collects the names of all sheets and the cells of one, the `wanted` sheet (its position
+// What a pass over content.xml is for: opening takes every sheet name and, on the way, the first
+// sheet's cells while they stay small; reading a sheet takes its cells and stops after it
+// (nothing later can change it), leaving the names incomplete.
+enum class ContentPass : uint8_t { Opening, Sheet };
+
+// Collects the names of the sheets and the cells of one, the `wanted` sheet (its position
 // among the sheets). A sheet that breaks a bound fails alone: the names are still needed.
 class ContentHandler : public XmlHandler {
  public:
-  // With `stop_after_wanted`, the parse stops once the wanted sheet is complete, since nothing
-  // after it can change it; the names are then incomplete.
-  ContentHandler(size_t wanted, bool stop_after_wanted)
-      : wanted_(wanted), stop_after_wanted_(stop_after_wanted) {}
+  ContentHandler(size_t wanted, ContentPass pass) : wanted_(wanted), pass_(pass) {}
 
   std::vector<std::string> names;
-  // The wanted sheet's used range; empty while the document holds no such sheet.
+  // The wanted sheet's used range or failure; empty when the document holds no such sheet, or
+  // when the opening pass left a large first sheet to be read when asked for.
   std::optional<Result<CellRange>> wanted_range;
 
   // Whether the parse ended because the wanted sheet was complete (its failure text is then
@@ -236,6 +244,11 @@ class ContentHandler : public XmlHandler {
   // Repeats multiply cells: refuse before materialising more than any used range may hold.
   bool reserve_cells(uint64_t more) {
     planned_cells_ += more;
+    if (pass_ == ContentPass::Opening && planned_cells_ > kFirstSheetCellsAtOpening) {
+      stop_building();
+      wanted_range.reset();
+      return false;
+    }
     if (planned_cells_ > kMaxRangeCells) {
       fail_sheet("Sheet '" + names.back() + "' holds too many cells");
       return false;
@@ -246,10 +259,14 @@ class ContentHandler : public XmlHandler {
   // The sheet fails with `text`; the rest of its cells are passed over.
   void fail_sheet(std::string text) {
     wanted_range = fail(std::move(text));
+    stop_building();
+    stop_if_done();
+  }
+
+  void stop_building() {
     builder_.reset();
     in_cell_ = false;
     row_cells_.clear();
-    stop_if_done();
   }
 
   void end_sheet() {
@@ -259,13 +276,13 @@ class ContentHandler : public XmlHandler {
   }
 
   void stop_if_done() {
-    if (!stop_after_wanted_) return;
+    if (pass_ != ContentPass::Sheet) return;
     stopped_early_ = true;
     abort("stopped after the wanted sheet");
   }
 
   const size_t wanted_;
-  const bool stop_after_wanted_;
+  const ContentPass pass_;
   bool stopped_early_ = false;
   std::optional<RangeBuilder> builder_;
   int table_depth_ = 0;
@@ -295,8 +312,8 @@ struct ContentRead {
 
 // Reads the cells of the sheet at `position` from content.xml, and the names of the sheets.
 Result<ContentRead> read_content(const ZipArchive& archive, uint64_t content, size_t position,
-                                 bool stop_after_sheet) {
-  ContentHandler handler(position, stop_after_sheet);
+                                 ContentPass pass) {
+  ContentHandler handler(position, pass);
   XmlStream stream(handler);
   Status streamed = archive.stream(content, [&stream](std::string_view chunk) { return stream.feed(chunk); });
   if (streamed) streamed = stream.finish();
@@ -325,7 +342,7 @@ class OdsWorkbook : public Workbook {
     range.swap(first_sheet_);
     if (position != 0 || !range) {
       range.reset();
-      Result<ContentRead> content = read_content(archive_, content_, position, true);
+      Result<ContentRead> content = read_content(archive_, content_, position, ContentPass::Sheet);
       if (!content) return ods_error(content.error());
       range = std::move(content->sheet);
     }
@@ -338,6 +355,8 @@ class OdsWorkbook : public Workbook {
   ZipArchive archive_;
   uint64_t content_;  // the index of content.xml
   std::vector<std::string> names_;
+  // The first sheet's cells as the opening pass built them, until asked for; empty when that
+  // pass left them to a pass of their own.
   std::optional<Result<CellRange>> first_sheet_;
 };
 
@@ -361,10 +380,7 @@ Result<std::unique_ptr<Workbook>> open_ods(const std::string& path) {
   auto content = archive->find("content.xml");
   if (!content) return ods_error("content.xml not found (not an ODS workbook?)");
 
-  // The names need the whole of content.xml. Parsing it is most of the cost of reading a
-  // sheet, and the probe and a default load ask for the first sheet right after opening: its
-  // cells are built in the same pass rather than in a second one.
-  Result<ContentRead> read = read_content(*archive, *content, 0, false);
+  Result<ContentRead> read = read_content(*archive, *content, 0, ContentPass::Opening);
   if (!read) return ods_error(read.error());
   return std::unique_ptr<Workbook>(std::make_unique<OdsWorkbook>(
       std::move(*archive), *content, std::move(read->names), std::move(read->sheet)));

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""An ODS file of a few hundred bytes whose sixteen sheets each claim the largest used range
-(2^25 cells), run through vexmar-invoke under an address-space limit of 2 GiB: probing it and
-previewing one of its sheets must build one sheet's cells, not sixteen (which took 8 GB).
+"""ODS files of a few hundred bytes whose sheets each claim the largest used range (2^25
+cells, about 1.3 GB once built), run through vexmar-invoke under an address-space limit:
+probing one must build one sheet's cells, not sixteen (which took 8 GB), and previewing a small
+sheet behind fifteen such sheets must build none of them.
 
 Usage: ods_huge_sheets_test.py PATH-TO-vexmar-invoke
 """
@@ -12,7 +13,8 @@ import sys
 import tempfile
 import zipfile
 
-ADDRESS_SPACE_LIMIT = 2 << 30
+PROBE_LIMIT = 2 << 30
+PREVIEW_LIMIT = 512 << 20
 
 NAMESPACES = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
               'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
@@ -40,9 +42,9 @@ def write_ods(path, tables):
         package.writestr("content.xml", content, zipfile.ZIP_DEFLATED)
 
 
-def invoke(program, command, args):
+def invoke(program, limit, command, args):
     request = json.dumps({"cmd": command, "args": args}) + "\n"
-    run = subprocess.run(["prlimit", f"--as={ADDRESS_SPACE_LIMIT}", program], input=request,
+    run = subprocess.run(["prlimit", f"--as={limit}", program], input=request,
                          capture_output=True, text=True)
     if run.returncode != 0 or not run.stdout.strip():
         return {"exit": run.returncode, "stderr": run.stderr[-2000:]}
@@ -61,7 +63,7 @@ def main() -> int:
         all_huge = os.path.join(folder, "sixteen_huge_sheets.ods")
         write_ods(all_huge, [HUGE_SHEET.format(name=f"S{i}") for i in range(16)])
         check("fixture stays tiny", os.path.getsize(all_huge) < 1024, True)
-        answer = invoke(program, "parse_file", {"path": all_huge})
+        answer = invoke(program, PROBE_LIMIT, "parse_file", {"path": all_huge})
         meta = answer.get("ok", {})
         check("probe answers", answer if "ok" not in answer else "ok", "ok")
         check("probe sheets", meta.get("sheets"), [f"S{i}" for i in range(16)])
@@ -74,9 +76,9 @@ def main() -> int:
         write_ods(last_small, [HUGE_SHEET.format(name=f"S{i}") for i in range(15)] + [SMALL_SHEET.format(name="Small")])
         file_config = {"path": last_small, "sheetIndex": 15, "headerRow": 0, "columnMap": {},
                        "skipEmptyRows": False, "excludedColumns": []}
-        answer = invoke(program, "get_preview", {"files": [file_config], "mergeDirection": "vertical",
-                                                 "keepUnmatched": False, "renameDuplicates": False,
-                                                 "joinColumns": []})
+        answer = invoke(program, PREVIEW_LIMIT, "get_preview",
+                        {"files": [file_config], "mergeDirection": "vertical", "keepUnmatched": False,
+                         "renameDuplicates": False, "joinColumns": []})
         check("preview of the last sheet", answer, {"ok": [{"id": "7", "name": "x"}]})
 
     for failure in failures:

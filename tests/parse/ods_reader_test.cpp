@@ -103,6 +103,13 @@ TEST(OdsReader, OnlyTheSheetAskedForIsReadAndFailsAlone) {
     EXPECT_EQ(range ? cell_to_text(range->at(0, 0)) : range.error(), read.text_or_error);
   }
 
+  auto huge_first = open_ods(workbook_fixture("first_sheet_too_large.ods"));
+  ASSERT_TRUE(huge_first) << huge_first.error();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Result<CellRange> range = (*huge_first)->read_sheet("Huge");
+    EXPECT_EQ(range ? "read" : range.error(), "Ods error: Sheet 'Huge' holds too many cells");
+  }
+
   auto handmade = open_ods(workbook_fixture("handmade_cells.ods"));
   ASSERT_TRUE(handmade) << handmade.error();
   const std::pair<const char*, size_t> heights[] = {
