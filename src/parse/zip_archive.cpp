@@ -82,7 +82,7 @@ Result<ZipArchive> ZipArchive::open(const std::string& path) {
   }
   if (info.st_size < kSmallestZip) {
     ::close(fd);
-    return fail("Invalid zip header");
+    return fail(std::string(kTooShortForZip));
   }
   int zip_code = 0;
   errno = 0;
