@@ -32,6 +32,17 @@ Field<Record> field(std::string key, T Record::*member, Decode decode, bool opti
                        optional};
 }
 
+// A field that is checked but kept nowhere: the request must carry it well-formed, and no
+// step reads it.
+template <typename Record, typename Decode>
+Field<Record> checked_field(std::string key, Decode decode) {
+  return Field<Record>{std::move(key), [decode](const nlohmann::json& value, Record&) -> Result<Done> {
+                         auto decoded = decode(value);
+                         if (!decoded) return decoded.failure();
+                         return Done{};
+                       }};
+}
+
 template <typename Record>
 Result<Record> record_from_object(const nlohmann::json& object, const std::vector<Field<Record>>& fields) {
   Record record;
@@ -84,7 +95,7 @@ const std::vector<Field<merge::FileConfig>>& file_config_fields() {
       field("path", &FileConfig::path, decode_text),
       field("sheetIndex", &FileConfig::sheet_index, decode_unsigned),
       field("headerRow", &FileConfig::header_row, decode_unsigned),
-      field("columnMap", &FileConfig::column_map, decode_text_map),
+      checked_field<FileConfig>("columnMap", decode_text_map),
       field("skipEmptyRows", &FileConfig::skip_empty_rows, decode_boolean),
       field("excludedColumns", &FileConfig::excluded_columns, decode_text_list),
   };
