@@ -143,14 +143,6 @@ Result<std::map<std::string, std::string>> decode_text_map(const nlohmann::json&
   return map;
 }
 
-Result<merge::FileConfig> file_config_from_object(const nlohmann::json& value) {
-  return record_from_object(value, file_config_fields());
-}
-
-Result<merge::FileConfig> file_config_from_array(const nlohmann::json& value) {
-  return record_from_array(value, file_config_fields(), "FileConfig");
-}
-
 Result<merge::FileConfig> file_config_from_value(const nlohmann::json& value) {
   return record_from_value(value, file_config_fields(), "FileConfig");
 }
@@ -165,14 +157,6 @@ Result<std::vector<merge::FileConfig>> file_configs_from_array(const nlohmann::j
     configs.push_back(std::move(config).value());
   }
   return configs;
-}
-
-Result<merge::ExportSettings> export_settings_from_object(const nlohmann::json& value) {
-  return record_from_object(value, export_settings_fields());
-}
-
-Result<merge::ExportSettings> export_settings_from_array(const nlohmann::json& value) {
-  return record_from_array(value, export_settings_fields(), "ExportSettings");
 }
 
 Result<merge::ExportSettings> export_settings_from_value(const nlohmann::json& value) {

@@ -41,10 +41,19 @@ TEST(DelimitedField, QuotingRules) {
       {text("cr\ronly"), ',', "\"cr\ronly\""},
       {text("  spaced  "), ',', "  spaced  "},
   };
+  TempDir dir;
   for (const auto& c : cases) {
-    std::string out;
-    append_delimited_field(out, c.cell, c.delimiter);
-    EXPECT_EQ(out, c.written);
+    // As a cell of the one row, and, when it is text, as the column's name in the header.
+    Table row;
+    row.add_column(Column{"h", ColumnCells(CellVector{c.cell})});
+    row.set_height(1);
+    ASSERT_TRUE(write_delimited(row, settings_for(dir.path("cell.out"), "csv", false), c.delimiter).ok());
+    EXPECT_EQ(dir.read("cell.out"), c.written + "\n");
+    if (c.cell.is_null()) continue;
+    Table header;
+    header.add_column(Column{std::string(c.cell.text()), ColumnCells(CellVector{})});
+    ASSERT_TRUE(write_delimited(header, settings_for(dir.path("header.out"), "csv"), c.delimiter).ok());
+    EXPECT_EQ(dir.read("header.out"), c.written + "\n");
   }
 }
 
