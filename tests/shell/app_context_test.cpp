@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include "support/temp_dir.h"
+
 namespace vexmar::config {
 namespace {
 
@@ -58,7 +60,10 @@ TEST(AppContext, WindowIconIsTheSixteenPixelPicture) {
   const WindowIcon* icon = context().default_window_icon;
   ASSERT_NE(icon, nullptr);
   EXPECT_EQ(icon, &window_icon());
-  EXPECT_EQ(WindowIcon::width * WindowIcon::height * 4, 1024);
+  // Every pixel of the application icon's 16-pixel picture, none cut off or padded.
+  std::string picture = test_support::read_file(VEXMAR_ICON_RGBA);
+  ASSERT_EQ(picture.size(), std::size_t{WindowIcon::width * WindowIcon::height * 4});
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(icon->rgba), picture.size()), picture);
   int opaque = 0;
   for (int pixel = 0; pixel < 256; ++pixel) opaque += icon->rgba[pixel * 4 + 3] == 255;
   EXPECT_GT(opaque, 100);  // a picture, not an empty square
