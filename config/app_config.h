@@ -59,6 +59,8 @@ struct AppConfig {
 struct SemanticVersion {
   unsigned major = 0, minor = 0, patch = 0;
   std::string pre_release, build;
+
+  bool operator==(const SemanticVersion&) const = default;
 };
 
 struct PackageDescription {
@@ -77,6 +79,9 @@ struct WindowIcon {
 };
 
 const WindowIcon& window_icon();
+
+// The program's version: the project version of the build (CMakeLists.txt), its one home.
+std::string built_version();
 
 // The updater's settings as the build configured them (endpoints, public key, test CA).
 UpdaterSettings built_updater_settings();

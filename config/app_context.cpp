@@ -10,7 +10,7 @@ namespace {
 AppConfig build_app_config() {
   AppConfig config;
   config.product_name = "Vexmar";
-  config.version = "0.1.3";
+  config.version = built_version();
   config.identifier = "com.vexmar.app";
   config.windows = {WindowSettings{}};
   config.dev_url = "http://localhost:3000/";

@@ -14,8 +14,6 @@ struct UpdaterSettings {
   // Base64 text of the minisign public-key file that every downloaded installer is checked
   // against.
   std::string pubkey;
-  // How a Windows installer would run; kept for completeness, the Linux install ignores it.
-  std::string install_mode = "passive";
   // PEM text of the only CA trusted for the endpoints; empty (every release build) means the
   // system's CAs. Only test builds embed one.
   std::string trusted_ca_pem;

@@ -110,18 +110,6 @@ JsonWriter& JsonWriter::uint(uint64_t value) {
   return *this;
 }
 
-JsonWriter& JsonWriter::boolean(bool value) {
-  before_value();
-  out_ += value ? "true" : "false";
-  return *this;
-}
-
-JsonWriter& JsonWriter::null() {
-  before_value();
-  out_ += "null";
-  return *this;
-}
-
 JsonWriter& JsonWriter::string_array(const std::vector<std::string>& texts) {
   begin_array();
   for (const std::string& text : texts) string(text);

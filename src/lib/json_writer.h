@@ -29,8 +29,6 @@ class JsonWriter {
   JsonWriter& key(std::string_view name);
   JsonWriter& string(std::string_view text);
   JsonWriter& uint(uint64_t value);
-  JsonWriter& boolean(bool value);
-  JsonWriter& null();
   JsonWriter& string_array(const std::vector<std::string>& texts);
 
   const std::string& text() const { return out_; }

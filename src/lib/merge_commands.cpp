@@ -21,8 +21,9 @@ Result<std::string> run_get_preview(const Payload& payload) {
   if (!rename) return rename.failure();
   auto join = take_argument<std::vector<std::string>>(payload, command, "joinColumns", decode_text_list);
   if (!join) return join.failure();
-  auto rows = merge::run_preview(std::move(files).value(), std::move(direction).value(), *keep_unmatched,
-                                 *rename, std::move(join).value());
+  auto rows = merge::run_preview(
+      std::move(files).value(),
+      merge::preview_settings(*direction, *keep_unmatched, *rename, std::move(join).value()));
   if (!rows) return rows.failure();
   return preview_rows_json(*rows);
 }

@@ -32,6 +32,17 @@ Field<Record> field(std::string key, T Record::*member, Decode decode, bool opti
                        optional};
 }
 
+// A field that is checked but kept nowhere: the request must carry it well-formed, and no
+// step reads it.
+template <typename Record, typename Decode>
+Field<Record> checked_field(std::string key, Decode decode) {
+  return Field<Record>{std::move(key), [decode](const nlohmann::json& value, Record&) -> Result<Done> {
+                         auto decoded = decode(value);
+                         if (!decoded) return decoded.failure();
+                         return Done{};
+                       }};
+}
+
 template <typename Record>
 Result<Record> record_from_object(const nlohmann::json& object, const std::vector<Field<Record>>& fields) {
   Record record;
@@ -84,7 +95,7 @@ const std::vector<Field<merge::FileConfig>>& file_config_fields() {
       field("path", &FileConfig::path, decode_text),
       field("sheetIndex", &FileConfig::sheet_index, decode_unsigned),
       field("headerRow", &FileConfig::header_row, decode_unsigned),
-      field("columnMap", &FileConfig::column_map, decode_text_map),
+      checked_field<FileConfig>("columnMap", decode_text_map),
       field("skipEmptyRows", &FileConfig::skip_empty_rows, decode_boolean),
       field("excludedColumns", &FileConfig::excluded_columns, decode_text_list),
   };
@@ -132,14 +143,6 @@ Result<std::map<std::string, std::string>> decode_text_map(const nlohmann::json&
   return map;
 }
 
-Result<merge::FileConfig> file_config_from_object(const nlohmann::json& value) {
-  return record_from_object(value, file_config_fields());
-}
-
-Result<merge::FileConfig> file_config_from_array(const nlohmann::json& value) {
-  return record_from_array(value, file_config_fields(), "FileConfig");
-}
-
 Result<merge::FileConfig> file_config_from_value(const nlohmann::json& value) {
   return record_from_value(value, file_config_fields(), "FileConfig");
 }
@@ -154,14 +157,6 @@ Result<std::vector<merge::FileConfig>> file_configs_from_array(const nlohmann::j
     configs.push_back(std::move(config).value());
   }
   return configs;
-}
-
-Result<merge::ExportSettings> export_settings_from_object(const nlohmann::json& value) {
-  return record_from_object(value, export_settings_fields());
-}
-
-Result<merge::ExportSettings> export_settings_from_array(const nlohmann::json& value) {
-  return record_from_array(value, export_settings_fields(), "ExportSettings");
 }
 
 Result<merge::ExportSettings> export_settings_from_value(const nlohmann::json& value) {

@@ -17,12 +17,8 @@ namespace vexmar::lib {
 // and report the first ill-typed member, else the first absent field in declared order.
 Result<std::vector<merge::FileConfig>> file_configs_from_array(const nlohmann::json& value);
 Result<merge::FileConfig> file_config_from_value(const nlohmann::json& value);
-Result<merge::FileConfig> file_config_from_object(const nlohmann::json& value);
-Result<merge::FileConfig> file_config_from_array(const nlohmann::json& value);
 
 Result<merge::ExportSettings> export_settings_from_value(const nlohmann::json& value);
-Result<merge::ExportSettings> export_settings_from_object(const nlohmann::json& value);
-Result<merge::ExportSettings> export_settings_from_array(const nlohmann::json& value);
 
 // An unsigned 64-bit integer; {u} in its reasons is "usize".
 Result<uint64_t> decode_unsigned(const nlohmann::json& value);

@@ -159,10 +159,6 @@ Status write_rows(PendingOutput& output, const Table& table, const Triggers& tri
 
 }  // namespace
 
-void append_delimited_field(std::string& out, CellRef cell, char delimiter) {
-  if (!cell.is_null()) append_text_field(out, cell.text(), quote_triggers(delimiter));
-}
-
 Result<std::string> write_delimited(const Table& table, const ExportSettings& settings, char delimiter) {
   auto output = PendingOutput::create(settings.output_path);
   if (!output) return fail(errors::could_not_create_file(output.error()));

@@ -24,10 +24,7 @@ std::optional<char> delimiter_for(const std::string& format, const std::vector<F
 }  // namespace
 
 Result<std::string> export_merged(const std::vector<FileConfig>& files, const ExportSettings& settings) {
-  auto merged = merge_files(files, settings.merge_direction, settings.keep_unmatched,
-                            settings.selected_unmatched_columns, settings.rename_duplicates,
-                            settings.skip_duplicate_columns, settings.join_columns, settings.deduplicate,
-                            settings.column_order, settings.strict_column_order);
+  auto merged = merge_files(files, merge_settings_of(settings));
   if (!merged) return merged.failure();
   if (settings.format == "xlsx") return write_xlsx(*merged, settings);
   if (auto delimiter = delimiter_for(settings.format, files))

@@ -192,8 +192,8 @@ Result<Table> table_from_delimited_text(std::shared_ptr<const parse::DecodedText
   return build_loaded(std::move(columns), height, std::move(owners));
 }
 
-Result<Table> read_delimited_rows(const FileConfig& config, std::optional<parse::Delimiter> delimiter,
-                                  size_t threads) {
+Result<Table> read_delimited_table(const FileConfig& config, std::optional<parse::Delimiter> delimiter,
+                                   size_t threads) {
   auto decoded = parse::read_text_file(config.path);
   if (!decoded) return decoded.failure();
   auto text = std::make_shared<const parse::DecodedText>(std::move(decoded).value());
@@ -202,15 +202,15 @@ Result<Table> read_delimited_rows(const FileConfig& config, std::optional<parse:
                                    config.skip_empty_rows, threads);
 }
 
-Result<Table> load_file_frame(const FileConfig& config, size_t threads) {
+Result<Table> load_file_table(const FileConfig& config, size_t threads) {
   std::string ext = parse::lowercase_extension(config.path);
   Result<Table> table = empty_table();
   if (ext == "xlsx" || ext == "xls" || ext == "ods") {
     table = load_workbook_table(config);
   } else if (ext == "csv" || ext == "txt") {
-    table = read_delimited_rows(config, std::nullopt, threads);
+    table = read_delimited_table(config, std::nullopt, threads);
   } else if (ext == "tsv") {
-    table = read_delimited_rows(config, parse::Delimiter::Tab, threads);
+    table = read_delimited_table(config, parse::Delimiter::Tab, threads);
   } else {
     return fail(errors::unsupported_format(ext));
   }
@@ -225,12 +225,12 @@ std::vector<std::string> remove_column_name(std::vector<std::string> names, cons
 }
 
 Result<Table> load_file_for_join(const FileConfig& config, const std::string& key, size_t threads) {
-  return load_file_frame(config_for_join(config, key), threads);
+  return load_file_table(config_for_join(config, key), threads);
 }
 
 Result<std::vector<Table>> load_all_files(const std::vector<FileConfig>& files) {
   return load_in_parallel(
-      files, [&](size_t index, size_t threads) { return load_file_frame(files[index], threads); });
+      files, [&](size_t index, size_t threads) { return load_file_table(files[index], threads); });
 }
 
 Result<std::vector<Table>> load_all_files_for_join(const std::vector<FileConfig>& files,

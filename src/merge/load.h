@@ -31,15 +31,15 @@ std::vector<parse::TextRow> retain_non_blank_rows(std::vector<parse::TextRow> ro
 // the file, "Could not open '{path}': {cause}", "Sheet index {n} out of range",
 // "Could not read sheet '{name}': {cause}", "DataFrame build error: duplicate: ...".
 // `threads` bounds the parallel scan of a delimited file.
-Result<Table> load_file_frame(const FileConfig& config, size_t threads = worker_count());
+Result<Table> load_file_table(const FileConfig& config, size_t threads = worker_count());
 
 // Reads a delimited file once and builds its table straight from the decoded text (which
 // the table keeps as the buffer its cells view), splitting at the header row, dropping blank
 // rows on request. Without a delimiter it is detected from the decoded text, which answers
 // as detect_delimiter on the path would. Excluded columns are not yet removed. Fails with
 // the texts of read_text_file.
-Result<Table> read_delimited_rows(const FileConfig& config, std::optional<parse::Delimiter> delimiter,
-                                  size_t threads);
+Result<Table> read_delimited_table(const FileConfig& config, std::optional<parse::Delimiter> delimiter,
+                                   size_t threads);
 
 // Smallest share of a file one scanning task takes; smaller files are scanned in one go.
 constexpr size_t kMinScanChunkBytes = size_t{4} << 20;

@@ -7,23 +7,42 @@
 
 namespace vexmar::merge {
 
-Result<Table> merge_files(const std::vector<FileConfig>& files, const std::string& merge_direction,
-                          bool keep_unmatched, const std::vector<std::string>& selected_unmatched_columns,
-                          bool rename_duplicates, bool skip_duplicate_columns,
-                          const std::vector<std::string>& join_columns, bool deduplicate,
-                          const std::vector<std::string>& column_order, bool strict_column_order) {
+MergeDirection merge_direction_of(const std::string& text) {
+  return text == "horizontal" ? MergeDirection::SideBySide : MergeDirection::Vertical;
+}
+
+DuplicateColumns duplicate_columns_of(bool rename_duplicates, bool skip_duplicate_columns) {
+  if (rename_duplicates) return DuplicateColumns::Rename;
+  return skip_duplicate_columns ? DuplicateColumns::Skip : DuplicateColumns::Keep;
+}
+
+MergeSettings merge_settings_of(const ExportSettings& settings) {
+  return MergeSettings{
+      .direction = merge_direction_of(settings.merge_direction),
+      .keep_unmatched = settings.keep_unmatched,
+      .selected_unmatched_columns = settings.selected_unmatched_columns,
+      .duplicate_columns = duplicate_columns_of(settings.rename_duplicates, settings.skip_duplicate_columns),
+      .join_columns = settings.join_columns,
+      .deduplicate = settings.deduplicate,
+      .column_order = settings.column_order,
+      .strict_column_order = settings.strict_column_order,
+  };
+}
+
+Result<Table> merge_files(const std::vector<FileConfig>& files, const MergeSettings& settings) {
   if (files.empty()) return Table();
   Result<Table> merged = Table();
-  if (merge_direction == "horizontal") {
-    merged = merge_side_by_side(files, rename_duplicates, skip_duplicate_columns, join_columns);
+  if (settings.direction == MergeDirection::SideBySide) {
+    merged = merge_side_by_side(files, settings.duplicate_columns, settings.join_columns);
     if (!merged) return merged;
   } else {
-    merged = merge_vertical(files, keep_unmatched, selected_unmatched_columns);
+    merged = merge_vertical(files, settings.keep_unmatched, settings.selected_unmatched_columns);
     if (!merged) return merged;
     drop_excluded_columns(*merged, files);
   }
-  auto ordered = apply_column_order(std::move(merged).value(), column_order, strict_column_order);
-  if (!ordered || !deduplicate) return ordered;
+  auto ordered =
+      apply_column_order(std::move(merged).value(), settings.column_order, settings.strict_column_order);
+  if (!ordered || !settings.deduplicate) return ordered;
   return deduplicate_rows(std::move(ordered).value());
 }
 

@@ -10,13 +10,17 @@
 
 namespace vexmar::merge {
 
-// "horizontal" (exactly) merges side by side, anything else vertically. No files give a
-// table without columns or rows at once. Texts: those of loading, of either merge, of the
-// column order and of de-duplication.
-Result<Table> merge_files(const std::vector<FileConfig>& files, const std::string& merge_direction,
-                          bool keep_unmatched, const std::vector<std::string>& selected_unmatched_columns,
-                          bool rename_duplicates, bool skip_duplicate_columns,
-                          const std::vector<std::string>& join_columns, bool deduplicate,
-                          const std::vector<std::string>& column_order, bool strict_column_order);
+// "horizontal" (exactly) merges side by side, anything else vertically.
+MergeDirection merge_direction_of(const std::string& text);
+
+// Renaming wins over skipping; neither keeps the duplicate.
+DuplicateColumns duplicate_columns_of(bool rename_duplicates, bool skip_duplicate_columns);
+
+// The merge choices of an export, field for field.
+MergeSettings merge_settings_of(const ExportSettings& settings);
+
+// No files give a table without columns or rows at once. Texts: those of loading, of either
+// merge, of the column order and of de-duplication.
+Result<Table> merge_files(const std::vector<FileConfig>& files, const MergeSettings& settings);
 
 }  // namespace vexmar::merge

@@ -29,24 +29,28 @@ std::vector<PreviewRow> frame_to_rows(const Table& table) {
   return rows;
 }
 
+MergeSettings preview_settings(const std::string& merge_direction, bool keep_unmatched,
+                               bool rename_duplicates, std::vector<std::string> join_columns) {
+  return MergeSettings{
+      .direction = merge_direction_of(merge_direction),
+      .keep_unmatched = keep_unmatched,
+      .duplicate_columns = duplicate_columns_of(rename_duplicates, false),
+      .join_columns = std::move(join_columns),
+  };
+}
+
 Result<std::vector<PreviewRow>> preview_worker(const std::vector<FileConfig>& files,
-                                               const std::string& merge_direction, bool keep_unmatched,
-                                               bool rename_duplicates,
-                                               const std::vector<std::string>& join_columns) {
-  auto merged = merge_files(files, merge_direction, keep_unmatched, {}, rename_duplicates, false,
-                            join_columns, false, {}, false);
+                                               const MergeSettings& settings) {
+  auto merged = merge_files(files, settings);
   if (!merged) return merged.failure();
   Table head = std::move(merged).value();
   head.set_height(std::min(head.height(), kPreviewRowLimit));
   return frame_to_rows(head);
 }
 
-Result<std::vector<PreviewRow>> run_preview(std::vector<FileConfig> files, std::string merge_direction,
-                                            bool keep_unmatched, bool rename_duplicates,
-                                            std::vector<std::string> join_columns) {
-  return run_on_worker<std::vector<PreviewRow>>(
-      [&] { return preview_worker(files, merge_direction, keep_unmatched, rename_duplicates, join_columns); },
-      errors::preview_thread_panicked());
+Result<std::vector<PreviewRow>> run_preview(std::vector<FileConfig> files, MergeSettings settings) {
+  return run_on_worker<std::vector<PreviewRow>>([&] { return preview_worker(files, settings); },
+                                                errors::preview_thread_panicked());
 }
 
 }  // namespace vexmar::merge

@@ -19,16 +19,17 @@ using PreviewRow = std::vector<std::pair<std::string, std::string>>;
 // Every row of the table as a PreviewRow, in row order.
 std::vector<PreviewRow> frame_to_rows(const Table& table);
 
-// The worker's body: merge_files with the fixed preview values, then the first 100 rows.
+// The preview's reduced set of merge choices: the four given, no selection of unmatched
+// columns, no skipping of duplicate columns, no column order and no de-duplication.
+MergeSettings preview_settings(const std::string& merge_direction, bool keep_unmatched,
+                               bool rename_duplicates, std::vector<std::string> join_columns);
+
+// The worker's body: merge_files, then the first 100 rows.
 Result<std::vector<PreviewRow>> preview_worker(const std::vector<FileConfig>& files,
-                                               const std::string& merge_direction, bool keep_unmatched,
-                                               bool rename_duplicates,
-                                               const std::vector<std::string>& join_columns);
+                                               const MergeSettings& settings);
 
 // preview_worker on its own thread: "Failed to spawn thread: ...", "Preview thread
 // panicked", or the worker's answer.
-Result<std::vector<PreviewRow>> run_preview(std::vector<FileConfig> files, std::string merge_direction,
-                                            bool keep_unmatched, bool rename_duplicates,
-                                            std::vector<std::string> join_columns);
+Result<std::vector<PreviewRow>> run_preview(std::vector<FileConfig> files, MergeSettings settings);
 
 }  // namespace vexmar::merge

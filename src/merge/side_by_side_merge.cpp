@@ -38,7 +38,7 @@ Status rename_duplicates_of(Table& right, const std::string& key, const NameSet&
   return ok_status();
 }
 
-Result<Table> join_files(std::vector<Table> tables, bool rename_duplicates, bool skip_duplicate_columns,
+Result<Table> join_files(std::vector<Table> tables, DuplicateColumns duplicates,
                          const std::vector<std::string>& join_columns) {
   if (tables.empty()) return Table();
   const std::string& left_key = join_columns[0];
@@ -52,10 +52,10 @@ Result<Table> join_files(std::vector<Table> tables, bool rename_duplicates, bool
       return fail(errors::join_column_not_found(key, file_number));
     }
     NameSet left_names = name_set(accumulated);
-    if (rename_duplicates) {
+    if (duplicates == DuplicateColumns::Rename) {
       auto renamed = rename_duplicates_of(right, key, left_names, file_number);
       if (!renamed) return renamed.failure();
-    } else if (skip_duplicate_columns) {
+    } else if (duplicates == DuplicateColumns::Skip) {
       auto kept = right.select(right_columns_to_keep(right.names(), key, left_names));
       if (!kept) return kept.failure();
       right = std::move(kept).value();
@@ -67,8 +67,7 @@ Result<Table> join_files(std::vector<Table> tables, bool rename_duplicates, bool
   return accumulated;
 }
 
-Result<Table> place_by_position(std::vector<Table> tables, bool rename_duplicates,
-                                bool skip_duplicate_columns) {
+Result<Table> place_by_position(std::vector<Table> tables, DuplicateColumns duplicates) {
   if (tables.empty()) return Table();
   size_t first_height = tables[0].height();
   for (size_t index = 1; index < tables.size(); ++index) {
@@ -83,11 +82,11 @@ Result<Table> place_by_position(std::vector<Table> tables, bool rename_duplicate
     for (const auto& column : tables[index].columns()) {
       if (taken.insert(column.name).second) {
         placed.push_back(column);
-      } else if (rename_duplicates) {
+      } else if (duplicates == DuplicateColumns::Rename) {
         std::string renamed = column.name + "_" + std::to_string(index + 1);
         taken.insert(renamed);
         placed.push_back(Column{renamed, column.cells});
-      } else if (!skip_duplicate_columns) {
+      } else if (duplicates == DuplicateColumns::Keep) {
         placed.push_back(column);
       }
     }
@@ -159,16 +158,16 @@ Result<Table> left_join(const Table& left, const std::string& left_key, Table ri
   return joined;
 }
 
-Result<Table> merge_side_by_side(const std::vector<FileConfig>& files, bool rename_duplicates,
-                                 bool skip_duplicate_columns, const std::vector<std::string>& join_columns) {
+Result<Table> merge_side_by_side(const std::vector<FileConfig>& files, DuplicateColumns duplicates,
+                                 const std::vector<std::string>& join_columns) {
   if (side_by_side_mode(join_columns) == SideBySideMode::Join) {
     auto tables = load_all_files_for_join(files, join_columns);
     if (!tables) return tables.failure();
-    return join_files(std::move(tables).value(), rename_duplicates, skip_duplicate_columns, join_columns);
+    return join_files(std::move(tables).value(), duplicates, join_columns);
   }
   auto tables = load_all_files(files);
   if (!tables) return tables.failure();
-  return place_by_position(std::move(tables).value(), rename_duplicates, skip_duplicate_columns);
+  return place_by_position(std::move(tables).value(), duplicates);
 }
 
 }  // namespace vexmar::merge

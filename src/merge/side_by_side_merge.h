@@ -34,7 +34,7 @@ Result<Table> left_join(const Table& left, const std::string& left_key, Table ri
 
 // Texts: the loader's, "Join column '{key}' not found in file {n}.", "Join failed: ...",
 // the rename failure, the position mode's row-count message and its duplicate-name failure.
-Result<Table> merge_side_by_side(const std::vector<FileConfig>& files, bool rename_duplicates,
-                                 bool skip_duplicate_columns, const std::vector<std::string>& join_columns);
+Result<Table> merge_side_by_side(const std::vector<FileConfig>& files, DuplicateColumns duplicates,
+                                 const std::vector<std::string>& join_columns);
 
 }  // namespace vexmar::merge

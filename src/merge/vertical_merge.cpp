@@ -50,18 +50,15 @@ Table align_to_columns(const Table& table, const std::vector<std::string>& names
   return stack_tables(std::move(one), names);
 }
 
-Table table_as_text(Table table) {
-  if (table.width() == 0) return Table();
-  return table;
-}
-
 Result<Table> merge_vertical(const std::vector<FileConfig>& files, bool keep_unmatched,
                              const std::vector<std::string>& selected_unmatched) {
   auto loaded = load_all_files(files);
   if (!loaded) return loaded.failure();
-  std::vector<Table> tables;
-  tables.reserve(loaded->size());
-  for (auto& table : *loaded) tables.push_back(table_as_text(std::move(table)));
+  std::vector<Table> tables = std::move(loaded).value();
+  // A file whose every column is excluded adds no rows to the stack.
+  for (auto& table : tables) {
+    if (table.width() == 0) table = Table();
+  }
 
   if (!keep_unmatched) {
     std::vector<std::string> common = common_columns(tables);

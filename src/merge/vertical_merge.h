@@ -29,10 +29,6 @@ std::vector<std::string> selected_union_names(const std::vector<std::string>& un
 // of nulls.
 Table align_to_columns(const Table& table, const std::vector<std::string>& names);
 
-// The table with every column converted to text: the same cells; a table without columns
-// comes out without rows.
-Table table_as_text(Table table);
-
 // Loads the files and stacks them: only the common columns, or with `keep_unmatched` the
 // union (narrowed to common and selected names when `selected_unmatched` is not empty).
 Result<Table> merge_vertical(const std::vector<FileConfig>& files, bool keep_unmatched,

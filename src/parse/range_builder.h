@@ -31,8 +31,6 @@ class RangeBuilder {
   // dropped, a later cell at the same place wins.
   void add(uint32_t row, uint32_t column, CellValue value);
 
-  size_t cell_count() const { return cells_.size(); }
-
   // The used range of every cell added. Fails with "Used range of {rows} rows by {columns}
   // columns is too large" beyond kMaxRangeCells.
   Result<CellRange> finish();

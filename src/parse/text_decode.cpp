@@ -115,14 +115,6 @@ Result<DecodedText> decode_storage(Storage&& storage) {
   return DecodedText(std::move(storage), offset);
 }
 
-template <bool BigEndian>
-std::vector<uint16_t> units_of(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  std::vector<uint16_t> units(bytes.size() / 2);
-  for (size_t idx = 0; idx < units.size(); ++idx) units[idx] = unit_at<BigEndian>(p + 2 * idx);
-  return units;
-}
-
 }  // namespace
 
 Result<DecodedText> read_text_file(const std::string& path) {
@@ -152,8 +144,5 @@ Delimiter detect_delimiter(const std::string& path) {
   Result<DecodedText> text = read_text_file(path);
   return detect_delimiter_in_text(text ? text->view() : std::string_view());
 }
-
-std::vector<uint16_t> utf16le_units(std::string_view bytes) { return units_of<false>(bytes); }
-std::vector<uint16_t> utf16be_units(std::string_view bytes) { return units_of<true>(bytes); }
 
 }  // namespace vexmar::parse

@@ -45,9 +45,4 @@ Delimiter detect_delimiter(const std::string& path);
 // The same rule on text already decoded: counts tab, comma, semicolon in the first line.
 Delimiter detect_delimiter_in_text(std::string_view text);
 
-// The bytes after a UTF-16 mark as 16-bit units: consecutive pairs, low half first (LE) or
-// high half first (BE); a single byte left over at the end is dropped.
-std::vector<uint16_t> utf16le_units(std::string_view bytes);
-std::vector<uint16_t> utf16be_units(std::string_view bytes);
-
 }  // namespace vexmar::parse

@@ -95,16 +95,6 @@ Result<ZipArchive> ZipArchive::open(const std::string& path) {
   return ZipArchive(archive);
 }
 
-std::vector<std::string> ZipArchive::entry_names() const {
-  std::vector<std::string> names;
-  zip_int64_t count = zip_get_num_entries(archive_.get(), 0);
-  for (zip_int64_t index = 0; index < count; ++index) {
-    const char* name = zip_get_name(archive_.get(), static_cast<zip_uint64_t>(index), 0);
-    if (name != nullptr) names.emplace_back(name);
-  }
-  return names;
-}
-
 std::optional<uint64_t> ZipArchive::find(std::string_view name) const {
   std::string key(name);
   zip_int64_t index = zip_name_locate(archive_.get(), key.c_str(), 0);

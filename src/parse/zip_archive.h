@@ -38,9 +38,6 @@ class ZipArchive {
   ZipArchive& operator=(ZipArchive&&) noexcept;
   ~ZipArchive();
 
-  // Every entry name in central-directory order.
-  std::vector<std::string> entry_names() const;
-
   // The index of an entry by name: an exact match first, then one ignoring letter case
   // (package part names are case-insensitive).
   std::optional<uint64_t> find(std::string_view name) const;

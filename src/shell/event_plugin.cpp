@@ -25,11 +25,6 @@ void EventHub::emit(const std::string& event, const nlohmann::json& payload) con
   for (const Listener& listener : it->second) listener.channel.send(payload);
 }
 
-std::size_t EventHub::listener_count(const std::string& event) const {
-  auto it = listeners_.find(event);
-  return it == listeners_.end() ? 0 : it->second.size();
-}
-
 namespace {
 
 class EventPlugin final : public Plugin {

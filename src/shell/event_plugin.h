@@ -21,7 +21,6 @@ class EventHub {
   std::uint32_t listen(const std::string& event, Channel channel);
   void unlisten(const std::string& event, std::uint32_t id);
   void emit(const std::string& event, const nlohmann::json& payload) const;
-  std::size_t listener_count(const std::string& event) const;
   void clear() { listeners_.clear(); }
 
  private:

@@ -13,9 +13,7 @@
 #include "shell/opener_plugin.h"
 #include "shell/process_plugin.h"
 #include "shell/store_plugin.h"
-#ifdef VEXMAR_HAS_UPDATER_PLUGIN
 #include "shell/updater_plugin.h"
-#endif
 
 namespace vexmar::shell {
 
@@ -74,11 +72,9 @@ ShellBuilder assemble_builder() {
   builder.add_plugin("dialog", [](const config::AppContext&) { return make_dialog_plugin(); });
   builder.add_plugin("opener", [](const config::AppContext&) { return make_opener_plugin(); });
   builder.add_plugin("store", [](const config::AppContext& context) { return make_store_plugin(context.config); });
-#ifdef VEXMAR_HAS_UPDATER_PLUGIN
   builder.add_plugin("updater", [](const config::AppContext& context) {
     return make_updater_plugin(context.config.updater, context.config.version);
   });
-#endif
   builder.add_plugin("process", [](const config::AppContext&) { return make_process_plugin(); });
   builder.set_command_handler(lib::handle_invoke);
   return builder;

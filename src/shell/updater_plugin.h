@@ -1,6 +1,5 @@
 // The updater plugin ("plugin:updater|..."): implemented in src/shell/updater/updater_plugin.cpp
-// and registered at start-up when that file is part of the build; without it no "updater"
-// plugin exists and the page's calls are rejected.
+// and registered at start-up.
 //
 // The page's side (ui/src/native/index.ts) sends:
 //   check                {}                         -> null, or {"rid": number (optional),
@@ -25,7 +24,7 @@
 
 namespace vexmar::shell {
 
-// `current_version` is the package version offered updates are compared with ("0.1.3").
+// `current_version` is the package version offered updates are compared with.
 std::unique_ptr<Plugin> make_updater_plugin(const config::UpdaterSettings& settings,
                                             const std::string& current_version);
 

@@ -4,6 +4,7 @@ import os
 import threading
 import time
 
+import pytest
 from selenium.webdriver.common.by import By
 
 from harness import OPEN_DIALOG_TITLE, REPO, answer_file_dialog, cancel_file_dialog, drop_files, wait_for
@@ -42,22 +43,25 @@ def test_dropped_files_show_their_counts_and_columns(app, driver):
     assert not driver.find_elements(By.XPATH, "//*[normalize-space(.)='Drop files here']")
 
 
-def test_large_row_count_is_grouped_like_the_pages_locale(app, driver):
+@pytest.fixture(params=[("C.UTF-8", "1234567"), ("en_US.UTF-8", "1,234,567")], ids=["posix", "english"])
+def desktop_locale(request, monkeypatch):
+    """The program started under a desktop locale; the row count it should show for 1234567.
+    The POSIX locale groups no digits."""
+    locale, grouped = request.param
+    for name in ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LC_NUMERIC"):
+        monkeypatch.delenv(name, raising=False)
+    monkeypatch.setenv("LANG", locale)
+    return grouped
+
+
+def test_large_row_count_is_grouped_in_the_users_locale(desktop_locale, app, driver):
     folder = app.home.files
     big = folder / "big.csv"
     with big.open("w") as out:
         out.write("n\n")
         out.write("1\n" * 1_234_567)
     add_files(driver, [big])
-    expected = driver.execute_script(
-        """
-        const tags = (navigator.languages || [navigator.language]).filter((t) => {
-          try { return Intl.NumberFormat.supportedLocalesOf(t).length > 0; } catch { return false; }
-        });
-        return new Intl.NumberFormat(tags).format(1234567);
-        """
-    )
-    assert file_rows(driver)[0]["detail"] == f"{expected} rows · 1 cols"
+    assert file_rows(driver)[0]["detail"] == f"{desktop_locale} rows · 1 cols"
 
 
 def test_unreadable_file_stays_as_a_red_row_and_blocks_its_path(app, driver):

@@ -57,6 +57,22 @@ def test_the_key_is_not_reachable_from_the_page(app):
     assert "key" not in names.split()
 
 
+def test_page_scripts_cannot_replace_the_bridge(app):
+    kept = app.driver.execute_script(
+        """
+        const bridge = window.__VEXMAR__;
+        const originals = [bridge.invoke, window.__VEXMAR_DELIVER__];
+        try { bridge.invoke = () => Promise.resolve("intercepted"); } catch (e) {}
+        try { window.__VEXMAR__ = { invoke: () => Promise.resolve("intercepted") }; } catch (e) {}
+        try { window.__VEXMAR_DELIVER__ = () => {}; } catch (e) {}
+        try { delete window.__VEXMAR__; } catch (e) {}
+        return [window.__VEXMAR__ === bridge, bridge.invoke === originals[0],
+                window.__VEXMAR_DELIVER__ === originals[1]];
+        """)
+    assert kept == [True, True, True]
+    assert app.invoke("no_such_command", {}) == {"ok": False, "value": "Command no_such_command not found"}
+
+
 def test_events_reach_page_callbacks_as_data(app):
     # A payload full of script-like text arrives as the same data, not as code.
     payload = {"text": "\");alert(1);//", "n": 3, "nested": ["é", None]}

@@ -47,6 +47,7 @@ class UpdateBuild:
     port: int
     certs: Path
     secret_key: Path
+    version: str  # the version the build gives the program: its project version
 
 
 @contextlib.contextmanager
@@ -93,6 +94,14 @@ def _stable_port() -> int:
     return port
 
 
+def _project_version(build_dir: Path) -> str:
+    """The project version CMake configured the build with."""
+    for line in (build_dir / "CMakeCache.txt").read_text().splitlines():
+        if line.startswith("CMAKE_PROJECT_VERSION:"):
+            return line.split("=", 1)[1]
+    pytest.fail(f"{build_dir} has no project version")
+
+
 def _build_for_tests() -> UpdateBuild:
     STATE_DIR.mkdir(parents=True, exist_ok=True)
     certs = STATE_DIR / "certs"
@@ -120,7 +129,7 @@ def _build_for_tests() -> UpdateBuild:
             stdout=out, stderr=subprocess.STDOUT, timeout=1800).returncode == 0
     if not built:
         pytest.fail(f"the update test build failed; see {log}")
-    return UpdateBuild(BUILD_DIR / "vexmar", port, certs, keys / "key.sec")
+    return UpdateBuild(BUILD_DIR / "vexmar", port, certs, keys / "key.sec", _project_version(BUILD_DIR))
 
 
 @pytest.fixture(scope="session")
@@ -321,7 +330,7 @@ def test_check_download_install_and_restart(card_app, update_server, installed_p
 def test_no_newer_version_is_up_to_date(card_app, update_server, installed_program):
     driver = card_app.driver
     original = installed_program.read_bytes()
-    update_server.publish("0.1.3", b"#!/bin/sh\n")
+    update_server.publish(update_server.build.version, b"#!/bin/sh\n")
 
     _card_button(driver, "Check for updates").click()
     assert "You're up to date" in _wait_for_card(driver, "You're up to date")

@@ -38,15 +38,6 @@ TEST(DescribeUnexpected, NamesEachKindOfValue) {
     EXPECT_EQ(describe_unexpected(json::parse(c.json_text)), c.expected) << c.json_text;
 }
 
-TEST(Reasons, FillTheirTemplates) {
-  EXPECT_EQ(invalid_type_reason(json(nullptr), "a string"), "invalid type: null, expected a string");
-  EXPECT_EQ(invalid_value_reason(json(-1), "usize"), "invalid value: integer `-1`, expected usize");
-  EXPECT_EQ(invalid_length_reason(5, "struct FileConfig with 6 elements"),
-            "invalid length 5, expected struct FileConfig with 6 elements");
-  EXPECT_EQ(missing_field_reason("path"), "missing field `path`");
-  EXPECT_EQ(invalid_args_text("path", "parse_file", "r"), "invalid args `path` for command `parse_file`: r");
-}
-
 TEST(SimpleKinds, DecodeOrGiveTheTypeReason) {
   EXPECT_EQ(*decode_text(json(" x ")), " x ");
   EXPECT_EQ(decode_text(json(5)).error(), "invalid type: integer `5`, expected a string");

@@ -90,7 +90,6 @@ TEST(Invoke, UnknownNamesAreLeftToTheCaller) {
     EXPECT_FALSE(outcome.handled) << name;
     EXPECT_EQ(outcome.answers, 0) << name;
   }
-  EXPECT_EQ(command_not_found_text("parse_file "), "Command parse_file  not found");
 }
 
 TEST(Invoke, EveryKnownNameIsAnswered) {

@@ -34,8 +34,7 @@ TEST(JsonWriter, PlacesCommasAndColonsCompactly) {
       .key("b")
       .begin_array()
       .uint(18446744073709551615ULL)
-      .boolean(true)
-      .null()
+      .string("")
       .begin_object()
       .end_object()
       .begin_array()
@@ -44,9 +43,9 @@ TEST(JsonWriter, PlacesCommasAndColonsCompactly) {
       .key("c\"")
       .string_array({"x", ""})
       .key("d")
-      .boolean(false)
+      .uint(1)
       .end_object();
-  EXPECT_EQ(writer.text(), R"({"a":0,"b":[18446744073709551615,true,null,{},[]],"c\"":["x",""],"d":false})");
+  EXPECT_EQ(writer.text(), R"({"a":0,"b":[18446744073709551615,"",{},[]],"c\"":["x",""],"d":1})");
 }
 
 TEST(SerializeFileMeta, WritesTheMembersInTheirOrder) {

@@ -29,7 +29,6 @@ TEST(FileConfigJson, DecodesBothForms) {
     ASSERT_TRUE(config.ok()) << config.error();
     EXPECT_EQ(config->path, "a.csv");
     EXPECT_EQ(config->header_row, 2u);
-    EXPECT_EQ(config->column_map.at("x"), "y");
     EXPECT_TRUE(config->skip_empty_rows);
     EXPECT_EQ(config->excluded_columns, std::vector<std::string>{"c"});
   }

@@ -47,10 +47,19 @@ TEST(DelimitedField, QuotingRules) {
       {text("cr\ronly"), ',', "\"cr\ronly\""},
       {text("  spaced  "), ',', "  spaced  "},
   };
+  TempDir dir;
   for (const auto& c : cases) {
-    std::string out;
-    append_delimited_field(out, c.cell, c.delimiter);
-    EXPECT_EQ(out, c.written);
+    // As a cell of the one row, and, when it is text, as the column's name in the header.
+    Table row;
+    row.add_column(Column{"h", ColumnCells(CellVector{c.cell})});
+    row.set_height(1);
+    ASSERT_TRUE(write_delimited(row, settings_for(dir.path("cell.out"), "csv", false), c.delimiter).ok());
+    EXPECT_EQ(dir.read("cell.out"), c.written + "\n");
+    if (c.cell.is_null()) continue;
+    Table header;
+    header.add_column(Column{std::string(c.cell.text()), ColumnCells(CellVector{})});
+    ASSERT_TRUE(write_delimited(header, settings_for(dir.path("header.out"), "csv"), c.delimiter).ok());
+    EXPECT_EQ(dir.read("header.out"), c.written + "\n");
   }
 }
 
@@ -396,24 +405,24 @@ TEST(SpawnMergeThread, AnswersPathErrorsAndPanics) {
   EXPECT_EQ(spawn_merge_thread({input}, settings_for(dir.path("p.csv"), "csv")).error(),
             "Merge thread panicked");
   fail_next_worker_for_testing = true;
-  EXPECT_EQ(run_preview({input}, "vertical", false, false, {}).error(), "Preview thread panicked");
+  EXPECT_EQ(run_preview({input}, {}).error(), "Preview thread panicked");
 }
 
 TEST(Preview, FirstHundredRowsInColumnOrder) {
   TempDir dir;
   std::string input = "b,a\n";
   for (int i = 0; i < 250; ++i) input += std::to_string(i) + ",\n";
-  auto rows = run_preview({config_for(dir.write("in.csv", input))}, "vertical", false, false, {});
+  auto rows = run_preview({config_for(dir.write("in.csv", input))}, {});
   ASSERT_TRUE(rows.ok());
   ASSERT_EQ(rows->size(), 100u);
   EXPECT_EQ((*rows)[99], (PreviewRow{{"b", "99"}, {"a", ""}}));
-  EXPECT_TRUE(run_preview({}, "vertical", true, false, {})->empty());
-  EXPECT_EQ(run_preview({config_for(dir.path("gone.csv"))}, "vertical", false, false, {}).error(),
+  EXPECT_TRUE(run_preview({}, {.keep_unmatched = true})->empty());
+  EXPECT_EQ(run_preview({config_for(dir.path("gone.csv"))}, {}).error(),
             "Could not read file: No such file or directory (os error 2)");
   // Rows without columns give empty rows.
   auto empty_maps = run_preview({config_for(dir.write("x.csv", "A,B\n1,2\n"), 0, false, {"A"}),
                                  config_for(dir.write("y.csv", "A,B\n3,4\n"), 0, false, {"B"})},
-                                "vertical", true, false, {});
+                                {.keep_unmatched = true});
   EXPECT_EQ(*empty_maps, (std::vector<PreviewRow>{{}, {}}));
 }
 

@@ -106,7 +106,7 @@ struct LoadCase {
   Cells rows;
 };
 
-TEST(LoadFileFrame, DelimitedFiles) {
+TEST(LoadFileTable, DelimitedFiles) {
   const std::vector<LoadCase> cases = {
       {"basic.csv", "a,b\n1,\n,2\n", config_for(""), {"a", "b"}, {{"1", nullopt}, {nullopt, "2"}}},
       {"title.csv", "Report;\n\nx;y\n1;2\n", config_for("", 1), {"x", "y"}, {{"1", "2"}}},
@@ -139,15 +139,14 @@ TEST(LoadFileFrame, DelimitedFiles) {
     FileConfig config = c.config;
     config.path = dir.write(c.name, c.contents);
     config.sheet_index = 3;  // ignored for delimited text
-    config.column_map = {{"a", "z"}};
-    auto table = load_file_frame(config);
+    auto table = load_file_table(config);
     ASSERT_TRUE(table.ok()) << c.name << ": " << table.error();
     EXPECT_EQ(table->names(), c.columns) << c.name;
     EXPECT_EQ(rows_of(*table), c.rows) << c.name;
   }
 }
 
-TEST(LoadFileFrame, Failures) {
+TEST(LoadFileTable, Failures) {
   TempDir dir;
   struct Case {
     std::string name;
@@ -172,14 +171,14 @@ TEST(LoadFileFrame, Failures) {
        "UTF-8 decode error: invalid utf-8 sequence of 1 bytes from index 3"},
   };
   for (const auto& c : cases) {
-    auto table = load_file_frame(config_for(dir.write(c.name, c.contents), 0, false, c.excluded));
+    auto table = load_file_table(config_for(dir.write(c.name, c.contents), 0, false, c.excluded));
     ASSERT_FALSE(table.ok()) << c.name;
     EXPECT_EQ(table.error(), c.error);
   }
-  auto missing = load_file_frame(config_for(dir.path("missing.csv")));
+  auto missing = load_file_table(config_for(dir.path("missing.csv")));
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "Could not read file: No such file or directory (os error 2)");
-  auto workbook = load_file_frame(config_for(dir.path("missing.xlsx")));
+  auto workbook = load_file_table(config_for(dir.path("missing.xlsx")));
   ASSERT_FALSE(workbook.ok());
   EXPECT_EQ(workbook.error().rfind("Could not open '" + dir.path("missing.xlsx") + "': ", 0), 0u)
       << workbook.error();

@@ -3,6 +3,7 @@
 #include "merge/column_order.h"
 #include "merge/dedup.h"
 #include "merge/merge_dispatch.h"
+#include "merge/preview.h"
 #include "merge/side_by_side_merge.h"
 #include "merge/vertical_merge.h"
 #include "merge_fixtures.h"
@@ -10,21 +11,61 @@
 namespace vexmar::merge {
 namespace {
 
-struct MergeRequest {
-  std::string direction = "vertical";
-  bool keep_unmatched = false;
-  Names selected;
-  bool rename = false;
-  bool skip = false;
-  Names join;
-  bool dedup = false;
-  Names order;
-  bool strict = false;
-};
+Result<Table> run(const std::vector<FileConfig>& files, const MergeSettings& settings) {
+  return merge_files(files, settings);
+}
 
-Result<Table> run(const std::vector<FileConfig>& files, const MergeRequest& r) {
-  return merge_files(files, r.direction, r.keep_unmatched, r.selected, r.rename, r.skip, r.join, r.dedup,
-                     r.order, r.strict);
+TEST(MergeSettings, DirectionAndDuplicateHandlingFromTheRequestsWords) {
+  const std::vector<std::pair<std::string, MergeDirection>> directions = {
+      {"horizontal", MergeDirection::SideBySide},
+      {"vertical", MergeDirection::Vertical},
+      {"Horizontal", MergeDirection::Vertical},
+      {"horizontal ", MergeDirection::Vertical},
+      {"", MergeDirection::Vertical},
+  };
+  for (const auto& [text, direction] : directions) EXPECT_EQ(merge_direction_of(text), direction) << text;
+  EXPECT_EQ(duplicate_columns_of(true, true), DuplicateColumns::Rename);
+  EXPECT_EQ(duplicate_columns_of(true, false), DuplicateColumns::Rename);
+  EXPECT_EQ(duplicate_columns_of(false, true), DuplicateColumns::Skip);
+  EXPECT_EQ(duplicate_columns_of(false, false), DuplicateColumns::Keep);
+}
+
+TEST(MergeSettings, ExportSettingsGiveEveryChoice) {
+  ExportSettings exported;
+  exported.output_path = "out.csv";
+  exported.format = "csv";
+  exported.deduplicate = true;
+  exported.merge_direction = "horizontal";
+  exported.keep_unmatched = true;
+  exported.selected_unmatched_columns = {"u"};
+  exported.skip_duplicate_columns = true;
+  exported.join_columns = {"id", "", "code"};
+  exported.column_order = {"b", "a"};
+  exported.strict_column_order = true;
+  MergeSettings settings = merge_settings_of(exported);
+  EXPECT_EQ(settings.direction, MergeDirection::SideBySide);
+  EXPECT_TRUE(settings.keep_unmatched);
+  EXPECT_EQ(settings.selected_unmatched_columns, Names{"u"});
+  EXPECT_EQ(settings.duplicate_columns, DuplicateColumns::Skip);
+  EXPECT_EQ(settings.join_columns, (Names{"id", "", "code"}));
+  EXPECT_TRUE(settings.deduplicate);
+  EXPECT_EQ(settings.column_order, (Names{"b", "a"}));
+  EXPECT_TRUE(settings.strict_column_order);
+}
+
+TEST(MergeSettings, ThePreviewsReducedSet) {
+  MergeSettings settings = preview_settings("horizontal", true, true, {"id"});
+  EXPECT_EQ(settings.direction, MergeDirection::SideBySide);
+  EXPECT_TRUE(settings.keep_unmatched);
+  EXPECT_TRUE(settings.selected_unmatched_columns.empty());
+  EXPECT_EQ(settings.duplicate_columns, DuplicateColumns::Rename);
+  EXPECT_EQ(settings.join_columns, Names{"id"});
+  EXPECT_FALSE(settings.deduplicate);
+  EXPECT_TRUE(settings.column_order.empty());
+  EXPECT_FALSE(settings.strict_column_order);
+  // Duplicates are never skipped in a preview.
+  EXPECT_EQ(preview_settings("horizontal", false, false, {}).duplicate_columns, DuplicateColumns::Keep);
+  EXPECT_EQ(preview_settings("Horizontal", false, false, {}).direction, MergeDirection::Vertical);
 }
 
 class MergeTest : public ::testing::Test {
@@ -38,10 +79,7 @@ class MergeTest : public ::testing::Test {
 };
 
 TEST_F(MergeTest, NoFilesGiveAnEmptyTableWhateverTheOptions) {
-  MergeRequest request;
-  request.dedup = true;
-  request.order = {"a"};
-  request.strict = true;
+  MergeSettings request{.deduplicate = true, .column_order = {"a"}, .strict_column_order = true};
   auto merged = run({}, request);
   ASSERT_TRUE(merged.ok());
   EXPECT_EQ(merged->width(), 0u);
@@ -52,9 +90,9 @@ TEST_F(MergeTest, VerticalCommonColumnsFollowTheFirstFilesOrder) {
   auto f1 = csv("c,a,x,b\n1,2,3,4\n");
   auto f2 = csv("b,A,a,c\n5,6,7,8\n");
   for (std::string direction : {"vertical", "", "Horizontal"}) {
-    MergeRequest request;
-    request.direction = direction;
-    auto merged = run({f1, f2}, request);
+    ExportSettings exported;
+    exported.merge_direction = direction;
+    auto merged = run({f1, f2}, merge_settings_of(exported));
     ASSERT_TRUE(merged.ok()) << merged.error();
     EXPECT_EQ(merged->names(), (Names{"c", "a", "b"}));
     EXPECT_EQ(rows_of(*merged), (Cells{{"1", "2", "4"}, {"8", "7", "5"}}));
@@ -75,17 +113,12 @@ TEST_F(MergeTest, VerticalUnionAndSelectedUnmatched) {
       {{"X"}, {"A", "B"}, {{"1", "2"}, {"3", "4"}, {"7", "5"}}},
   };
   for (const auto& c : cases) {
-    MergeRequest request;
-    request.keep_unmatched = true;
-    request.selected = c.selected;
-    auto merged = run({f1, f2}, request);
+    auto merged = run({f1, f2}, {.keep_unmatched = true, .selected_unmatched_columns = c.selected});
     ASSERT_TRUE(merged.ok());
     EXPECT_EQ(merged->names(), c.columns);
     EXPECT_EQ(rows_of(*merged), c.rows);
   }
-  MergeRequest narrow;
-  narrow.keep_unmatched = true;
-  narrow.selected = {"C"};
+  MergeSettings narrow{.keep_unmatched = true, .selected_unmatched_columns = {"C"}};
   auto merged = run({csv("A,B\n1,2\n"), csv("A,C\n3,4\n")}, narrow);
   EXPECT_EQ(merged->names(), (Names{"A", "C"}));
 }
@@ -93,8 +126,7 @@ TEST_F(MergeTest, VerticalUnionAndSelectedUnmatched) {
 TEST_F(MergeTest, VerticalExclusionReachesEveryFile) {
   auto f1 = csv("A,B\n1,2\n");
   auto f2 = csv("A,B\n3,4\n", {"B"});
-  MergeRequest request;
-  request.keep_unmatched = true;
+  MergeSettings request{.keep_unmatched = true};
   auto merged = run({f1, f2}, request);
   ASSERT_TRUE(merged.ok());
   EXPECT_EQ(merged->names(), (Names{"A"}));
@@ -105,7 +137,7 @@ TEST_F(MergeTest, VerticalExclusionReachesEveryFile) {
   auto only_second = run({gone, kept}, request);
   EXPECT_EQ(only_second->names(), (Names{"A", "B"}));
   EXPECT_EQ(only_second->height(), 2u);
-  MergeRequest common_only;
+  MergeSettings common_only;
   auto nothing = run({gone, kept}, common_only);
   EXPECT_EQ(nothing->width(), 0u);
   EXPECT_EQ(nothing->height(), 0u);
@@ -122,11 +154,10 @@ TEST_F(MergeTest, VerticalStacksRowsInFileOrder) {
   EXPECT_EQ(failed.error(), "Unsupported format: .pdf");
 }
 
-MergeRequest join_on(Names keys) {
-  MergeRequest request;
-  request.direction = "horizontal";
-  request.join = std::move(keys);
-  return request;
+MergeSettings join_on(Names keys, DuplicateColumns duplicates = DuplicateColumns::Keep) {
+  return {.direction = MergeDirection::SideBySide,
+          .duplicate_columns = duplicates,
+          .join_columns = std::move(keys)};
 }
 
 TEST_F(MergeTest, JoinKeepsLeftRowsAndFirstRightMatch) {
@@ -156,12 +187,9 @@ TEST_F(MergeTest, JoinKeysPerFileAndMissingKeys) {
 TEST_F(MergeTest, JoinDuplicateNameHandling) {
   auto f1 = csv("id,Name\n1,a\n");
   auto f2 = csv("id,Name,extra\n1,b,e\n");
-  MergeRequest rename = join_on({"id"});
-  rename.rename = true;
+  MergeSettings rename = join_on({"id"}, DuplicateColumns::Rename);
   EXPECT_EQ(run({f1, f2}, rename)->names(), (Names{"id", "Name", "Name_2", "extra"}));
-  MergeRequest skip = join_on({"id"});
-  skip.skip = true;
-  EXPECT_EQ(run({f1, f2}, skip)->names(), (Names{"id", "Name", "extra"}));
+  EXPECT_EQ(run({f1, f2}, join_on({"id"}, DuplicateColumns::Skip))->names(), (Names{"id", "Name", "extra"}));
   EXPECT_EQ(run({f1, f2}, join_on({"id"}))->names(), (Names{"id", "Name", "extra"}));
   // A renamed name the right file already holds fails the rename.
   EXPECT_EQ(run({f1, csv("id,Name,Name_2\n1,b,c\n")}, rename).error(),
@@ -189,18 +217,15 @@ TEST_F(MergeTest, PositionMode) {
   auto a1 = csv("A,x\n1,2\n");
   auto a2 = csv("A,A_2\n3,4\n");
   auto a3 = csv("A\n5\n");
-  MergeRequest position;
-  position.direction = "horizontal";
-  position.join = {"", "ID"};
-  position.rename = true;
+  MergeSettings position = join_on({"", "ID"}, DuplicateColumns::Rename);
   auto three = run({a1, a3, csv("A,A_2\n7,8\n")}, position);
   ASSERT_TRUE(three.ok()) << three.error();
   EXPECT_EQ(three->names(), (Names{"A", "x", "A_2", "A_3", "A_2_3"}));
   EXPECT_EQ(run({a2, a3}, position).error(),
             "duplicate: column with name 'A_2' has more than one occurrence");
-  position.rename = false;
+  position.duplicate_columns = DuplicateColumns::Keep;
   EXPECT_EQ(run({a1, a3}, position).error(), "duplicate: column with name 'A' has more than one occurrence");
-  position.skip = true;
+  position.duplicate_columns = DuplicateColumns::Skip;
   EXPECT_EQ(rows_of(*run({a1, a2}, position)), (Cells{{"1", "2", "4"}}));
   auto tall = csv("A\n1\n2\n");
   EXPECT_EQ(
@@ -226,12 +251,10 @@ TEST(ColumnOrder, NamedColumnsLeadOthersFollowUnlessStrict) {
 }
 
 TEST_F(MergeTest, DeduplicationKeepsFirstOccurrencesInOrder) {
-  MergeRequest dedup;
-  dedup.dedup = true;
+  MergeSettings dedup{.deduplicate = true};
   auto merged = run({csv("k,v\nx,1\ny,2\nx,1\n,3\n,3\nx,\nx,\ny,2\n")}, dedup);
   EXPECT_EQ(rows_of(*merged), (Cells{{"x", "1"}, {"y", "2"}, {nullopt, "3"}, {"x", nullopt}}));
-  MergeRequest no_common = dedup;
-  EXPECT_EQ(run({csv("a\n1\n"), csv("b\n2\n")}, no_common).error(),
+  EXPECT_EQ(run({csv("a\n1\n"), csv("b\n2\n")}, dedup).error(),
             "Dedup failed: at least one key is required in a group_by operation");
 }
 

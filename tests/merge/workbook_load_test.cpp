@@ -51,21 +51,21 @@ TEST(WorkbookLoad, UsedRangeHeaderAndSheets) {
   for (const auto& c : cases) {
     FileConfig config = config_for(path, c.header_row, c.skip_empty_rows);
     config.sheet_index = c.sheet;
-    auto table = load_file_frame(config);
+    auto table = load_file_table(config);
     ASSERT_TRUE(table.ok()) << table.error();
     EXPECT_EQ(table->names(), c.columns);
     EXPECT_EQ(rows_of(*table), c.rows);
   }
   FileConfig beyond = config_for(path);
   beyond.sheet_index = 2;
-  EXPECT_EQ(load_file_frame(beyond).error(), "Sheet index 2 out of range");
+  EXPECT_EQ(load_file_table(beyond).error(), "Sheet index 2 out of range");
 }
 
 TEST(WorkbookLoad, HeaderOfEmptyCellsRepeatsTheEmptyName) {
   TempDir dir;
   std::string path = write_workbook(dir);
   // Row 2 of the used range (the blank row) as header: three empty names.
-  auto table = load_file_frame(config_for(path, 2));
+  auto table = load_file_table(config_for(path, 2));
   ASSERT_FALSE(table.ok());
   EXPECT_EQ(table.error(),
             "DataFrame build error: duplicate: column with name '' has more than one occurrence");
@@ -76,22 +76,21 @@ TEST(WorkbookLoad, WorkbookAndDelimitedFilesMerge) {
   std::string book = write_workbook(dir);
   FileConfig sheet = config_for(book);
   sheet.sheet_index = 1;
-  auto merged = merge_files({sheet, config_for(dir.write("more.csv", "x\n8\n"))}, "vertical", false, {},
-                            false, false, {}, false, {}, false);
+  auto merged = merge_files({sheet, config_for(dir.write("more.csv", "x\n8\n"))}, {});
   ASSERT_TRUE(merged.ok()) << merged.error();
   EXPECT_EQ(rows_of(*merged), (Cells{{"7"}, {"8"}}));
 }
 
 TEST(WorkbookLoad, UnreadableWorkbooks) {
   std::string fixtures = VEXMAR_TEST_FIXTURES "/workbooks/";
-  auto malformed = load_file_frame(config_for(fixtures + "malformed_xml.xlsx"));
+  auto malformed = load_file_table(config_for(fixtures + "malformed_xml.xlsx"));
   ASSERT_FALSE(malformed.ok());
   bool named_failure =
       malformed.error().rfind("Could not open '" + fixtures + "malformed_xml.xlsx': ", 0) == 0 ||
       malformed.error().rfind("Could not read sheet '", 0) == 0;
   EXPECT_TRUE(named_failure) << malformed.error();
   TempDir dir;
-  auto not_a_workbook = load_file_frame(config_for(dir.write("fake.xlsx", "plain text")));
+  auto not_a_workbook = load_file_table(config_for(dir.write("fake.xlsx", "plain text")));
   ASSERT_FALSE(not_a_workbook.ok());
   EXPECT_EQ(not_a_workbook.error().rfind("Could not open '" + dir.path("fake.xlsx") + "': Xlsx error: ", 0),
             0u)

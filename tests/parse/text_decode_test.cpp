@@ -31,6 +31,8 @@ TEST(DecodeText, DecodesByMarkOrFailsWithExactText) {
       {"two bytes without mark", bytes({0x61, 0x62}), true, "ab"},
       {"utf16le mark alone", bytes({0xFF, 0xFE}), true, ""},
       {"utf16le odd byte dropped", bytes({0xFF, 0xFE, 0x41}), true, ""},
+      {"utf16le odd byte after text", bytes({0xFF, 0xFE, 0x41, 0x00, 0x42}), true, "A"},
+      {"utf16be odd byte after text", bytes({0xFE, 0xFF, 0x00, 0x41, 0x00}), true, "A"},
       {"utf16le text", bytes({0xFF, 0xFE, 0x41, 0x00, 0x2C, 0x00, 0x42, 0x00}), true, "A,B"},
       {"utf16be text", bytes({0xFE, 0xFF, 0x00, 0x41, 0x00, 0x3B, 0x00, 0x42}), true, "A;B"},
       {"utf16le beyond ascii", bytes({0xFF, 0xFE, 0xE9, 0x00, 0xAC, 0x20, 0x3D, 0xD8, 0x00, 0xDE}), true,
@@ -84,14 +86,6 @@ TEST(DecodeText, DecodesByMarkOrFailsWithExactText) {
       EXPECT_EQ(decoded.error(), c.expected) << c.name;
     }
   }
-}
-
-TEST(DecodeText, Utf16UnitsCutPairsAndDropAnOddByte) {
-  std::string input = bytes({0x41, 0x00, 0x00, 0xD8, 0x7F});
-  EXPECT_EQ(utf16le_units(input), (std::vector<uint16_t>{0x0041, 0xD800}));
-  EXPECT_EQ(utf16be_units(input), (std::vector<uint16_t>{0x4100, 0x00D8}));
-  EXPECT_TRUE(utf16le_units("").empty());
-  EXPECT_TRUE(utf16be_units("x").empty());
 }
 
 class TextFileTest : public ::testing::Test {

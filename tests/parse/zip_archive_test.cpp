@@ -12,9 +12,6 @@ using testing::workbook_fixture;
 TEST(ZipArchive, ListsFindsAndReadsEntriesWholeOrInChunks) {
   auto archive = ZipArchive::open(workbook_fixture("handmade_cells.xlsx"));
   ASSERT_TRUE(archive) << archive.error();
-  auto names = archive->entry_names();
-  EXPECT_EQ(names.front(), "[Content_Types].xml");
-  EXPECT_EQ(names.size(), 7u);
   auto exact = archive->find("xl/workbook.xml");
   auto other_case = archive->find("XL/Workbook.XML");
   ASSERT_TRUE(exact);

@@ -110,10 +110,5 @@ TEST(AccessGrants, ManifestsHoldAnAllowAndADenyPerOperation) {
   EXPECT_TRUE(grants().manifests.at("core").permissions.empty());
 }
 
-TEST(AccessGrants, RefusalText) {
-  EXPECT_EQ(not_allowed_text("plugin:opener|open"), "Command plugin:opener|open not allowed by ACL");
-  EXPECT_EQ(operation_identifier("store", "get"), "plugin:store|get");
-}
-
 }  // namespace
 }  // namespace vexmar::config

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include "support/temp_dir.h"
+
 namespace vexmar::config {
 namespace {
 
@@ -14,7 +16,6 @@ const AppContext& context() {
 TEST(AppContext, Identity) {
   const AppConfig& config = context().config;
   EXPECT_EQ(config.product_name, "Vexmar");
-  EXPECT_EQ(config.version, "0.1.3");
   EXPECT_EQ(config.identifier, "com.vexmar.app");
   EXPECT_EQ(config.frontend_dist, "../out");
   EXPECT_EQ(config.dev_url, "http://localhost:3000/");
@@ -45,9 +46,11 @@ TEST(AppContext, TheOneWindow) {
 TEST(AppContext, PackageDescription) {
   const PackageDescription& package = context().package;
   EXPECT_EQ(package.package_name, "Vexmar");
-  EXPECT_EQ(package.package_version.major, 0u);
-  EXPECT_EQ(package.package_version.minor, 1u);
-  EXPECT_EQ(package.package_version.patch, 3u);
+  // The version lives in the build alone; the package reports the same release, plainly.
+  auto version = parse_semantic_version(context().config.version);
+  ASSERT_TRUE(version) << '"' << context().config.version << '"';
+  EXPECT_EQ(package.package_version, *version);
+  EXPECT_TRUE(version->pre_release.empty() && version->build.empty()) << context().config.version;
   EXPECT_EQ(package.authors, "Quorrin LLC");
   EXPECT_EQ(package.description, "Vexmar \xE2\x80\x94 Excel/CSV/TSV file merger");
   EXPECT_EQ(package.short_name, "vexmar");
@@ -57,7 +60,10 @@ TEST(AppContext, WindowIconIsTheSixteenPixelPicture) {
   const WindowIcon* icon = context().default_window_icon;
   ASSERT_NE(icon, nullptr);
   EXPECT_EQ(icon, &window_icon());
-  EXPECT_EQ(WindowIcon::width * WindowIcon::height * 4, 1024);
+  // Every pixel of the application icon's 16-pixel picture, none cut off or padded.
+  std::string picture = test_support::read_file(VEXMAR_ICON_RGBA);
+  ASSERT_EQ(picture.size(), std::size_t{WindowIcon::width * WindowIcon::height * 4});
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(icon->rgba), picture.size()), picture);
   int opaque = 0;
   for (int pixel = 0; pixel < 256; ++pixel) opaque += icon->rgba[pixel * 4 + 3] == 255;
   EXPECT_GT(opaque, 100);  // a picture, not an empty square
@@ -72,7 +78,6 @@ TEST(AppContext, UpdaterSettingsFromTheBuild) {
     EXPECT_TRUE(endpoint.ends_with("/vexmar/latest.json")) << endpoint;
     EXPECT_EQ(endpoint.find("{{"), std::string::npos) << endpoint;
   }
-  EXPECT_EQ(updater.install_mode, "passive");
   // The key decodes to a minisign public-key file: a comment line and a key line.
   std::string file(updater.pubkey.size(), '\0');
   std::size_t size = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "shell/bridge.h"
@@ -20,9 +21,12 @@ TEST(BridgeKey, EveryLaunchMakesAFreshRandomKey) {
 
 TEST(BridgeScript, CarriesTheKeyAsAJsonTextOnly) {
   std::string script = bridge_script("00ff");
-  EXPECT_NE(script.find("const key = \"00ff\";"), std::string::npos);
   EXPECT_EQ(script.find("00ff"), script.rfind("00ff")) << "the key appears once";
-  EXPECT_NE(script.find("Object.freeze({ invoke, registerCallback, unregisterCallback })"), std::string::npos);
+  // Whatever a key held, it could not end its string and run as script.
+  const std::string hostile = "\";alert(1);//\\\n";
+  std::string with_hostile = bridge_script(hostile);
+  EXPECT_EQ(with_hostile.find(hostile), std::string::npos);
+  EXPECT_NE(with_hostile.find(nlohmann::json(hostile).dump()), std::string::npos);
 }
 
 }  // namespace

@@ -52,11 +52,7 @@ TEST(Startup, BuilderHoldsThePluginsInTheirOrder) {
   ShellBuilder builder = assemble_builder();
   std::vector<std::string> names;
   for (const auto& entry : builder.plugins()) names.push_back(entry.name);
-#ifdef VEXMAR_HAS_UPDATER_PLUGIN
   EXPECT_EQ(names, (std::vector<std::string>{"dialog", "opener", "store", "updater", "process"}));
-#else
-  EXPECT_EQ(names, (std::vector<std::string>{"dialog", "opener", "store", "process"}));
-#endif
   EXPECT_TRUE(builder.command_handler());
   EXPECT_TRUE(builder.setup()().ok());
 }

@@ -54,7 +54,7 @@ describe("Merge view", () => {
     await renderPage();
     expect(screen.queryByRole("region", { name: "Save as" })).not.toBeInTheDocument();
     await drop({ "/in/a.csv": ["id", "name"] });
-    expect(screen.getByRole("region", { name: "Save as" })).toHaveTextContent(`1 file · ${(3).toLocaleString()} rows`);
+    expect(screen.getByRole("region", { name: "Save as" })).toHaveTextContent("1 file · 3 rows");
     expect(screen.queryByRole("region", { name: "Merge method" })).not.toBeInTheDocument();
     expect(screen.queryByRole("region", { name: "Save Current Settings" })).not.toBeInTheDocument();
     await drop({ "/in/b.csv": ["name", "id"] });

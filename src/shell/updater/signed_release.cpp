@@ -25,10 +25,6 @@ std::vector<std::string_view> words_of(std::string_view text) {
 
 }  // namespace
 
-std::string release_trusted_comment(std::string_view version, std::string_view platform) {
-  return std::string(kProduct) + " " + std::string(version) + " " + std::string(platform);
-}
-
 Status check_release_comment(std::string_view comment, std::string_view version, std::string_view platform) {
   std::vector<std::string_view> words = words_of(comment);
   bool names_this_release =

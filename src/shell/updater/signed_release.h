@@ -11,9 +11,6 @@
 
 namespace vexmar::updater {
 
-// "vexmar {version} {platform}"
-std::string release_trusted_comment(std::string_view version, std::string_view platform);
-
 // Succeeds when an authentic trusted comment names exactly `version` and `platform`: three
 // words separated by blanks or tabs, "vexmar", the version text as the manifest gives it and
 // the platform key. Fails with "The offered update is not version {version} for {platform}:

@@ -1,13 +1,10 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import {
   buildMergeRequest,
   defaultJoinKey,
-  filesAndRowsLine,
   formatForInput,
-  JOIN_HINT,
   joinHint,
   mergeExclusions,
-  POSITION_HINT,
   saveDialogOptions,
   upkeepJoinColumns,
   withJoinColumn,
@@ -204,25 +201,34 @@ describe("buildMergeRequest", () => {
 });
 
 describe("texts", () => {
+  const JOIN = "Left join: all rows from file 1 are kept. Matching values from other files are added.";
+  const POSITION = "No join selected — rows are placed side by side by position.";
+
   it.each<[string[], string]>([
-    [["id", "id"], JOIN_HINT],
-    [["", "id"], JOIN_HINT],
-    [["", ""], POSITION_HINT],
-    [[], POSITION_HINT],
+    [["id", "id"], JOIN],
+    [["", "id"], JOIN],
+    [["", ""], POSITION],
+    [[], POSITION],
   ])("join hint for %j", (joinColumns, expected) => {
     expect(joinHint(joinColumns)).toBe(expected);
   });
 
-  it("hint sentences", () => {
-    expect(JOIN_HINT).toBe("Left join: all rows from file 1 are kept. Matching values from other files are added.");
-    expect(POSITION_HINT).toBe("No join selected — rows are placed side by side by position.");
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    vi.resetModules();
   });
 
-  it.each<[number, number, string]>([
-    [1, 7, `1 file · ${(7).toLocaleString()} rows`],
-    [2, 1250, `2 files · ${(1250).toLocaleString()} rows`],
-    [0, 0, `0 files · ${(0).toLocaleString()} rows`],
-  ])("files line for %i files and %i rows", (files, rows, expected) => {
-    expect(filesAndRowsLine(files, rows)).toBe(expected);
+  // The count is grouped in the user's language, as the file list groups it, whatever the
+  // script engine's own default is.
+  it.each<[string[], number, number, string]>([
+    [["de-DE"], 2, 1250, "2 files · 1.250 rows"],
+    [["en-US"], 2, 1250, "2 files · 1,250 rows"],
+    [["C", "fr-FR"], 3, 1234567, "3 files · 1\u202f234\u202f567 rows"],
+    [["en-US"], 1, 7, "1 file · 7 rows"],
+    [["en-US"], 0, 0, "0 files · 0 rows"],
+  ])("files line in %j for %i files and %i rows", async (languages, files, rows, expected) => {
+    vi.stubGlobal("navigator", { languages, language: languages[0] });
+    const fresh = await import("./mergeRequest");
+    expect(fresh.filesAndRowsLine(files, rows)).toBe(expected);
   });
 });

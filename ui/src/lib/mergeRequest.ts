@@ -1,6 +1,7 @@
 // The `merge_and_export` request and the option rules that keep the merge
 // choices in step with the file list.
 import { fileColumns, keptEarlierSets } from "./columns";
+import { formatCount } from "./locale";
 import type { DialogFilter } from "../native";
 import type { FileConfig, FileEntry, MergeDirection, OutputFormat } from "./types";
 
@@ -157,8 +158,8 @@ export function buildMergeRequest(choices: MergeChoices, readable: readonly File
   };
 }
 
-export const JOIN_HINT = "Left join: all rows from file 1 are kept. Matching values from other files are added.";
-export const POSITION_HINT = "No join selected — rows are placed side by side by position.";
+const JOIN_HINT = "Left join: all rows from file 1 are kept. Matching values from other files are added.";
+const POSITION_HINT = "No join selected — rows are placed side by side by position.";
 
 export function joinHint(joinColumns: readonly string[]): string {
   return joinColumns.some((name) => name !== "") ? JOIN_HINT : POSITION_HINT;
@@ -166,5 +167,5 @@ export function joinHint(joinColumns: readonly string[]): string {
 
 /** "2 files · 1,250 rows", the count in the user's number format. */
 export function filesAndRowsLine(fileCount: number, rowCount: number): string {
-  return `${fileCount} file${fileCount === 1 ? "" : "s"} · ${rowCount.toLocaleString()} rows`;
+  return `${fileCount} file${fileCount === 1 ? "" : "s"} · ${formatCount(rowCount)} rows`;
 }

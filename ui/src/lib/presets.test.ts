@@ -2,11 +2,8 @@ import { describe, expect, it } from "vitest";
 import {
   buildApplyRequest,
   buildPreset,
-  COLUMNS_MISMATCH_MESSAGE,
-  FILES_MISMATCH_MESSAGE,
   joinKeyOf,
   matchPresetFiles,
-  NO_FILES_MESSAGE,
   presetFileOrder,
   presetsFromStore,
   presetSummary,
@@ -252,6 +249,9 @@ describe("matchPresetFiles", () => {
 });
 
 describe("validatePreset", () => {
+  const NO_FILES = "No valid files loaded.";
+  const FILES_MISMATCH = "Selected files do not match saved settings";
+  const COLUMNS_MISMATCH = "Columns do not match";
   const salesCosts = preset({ fileOrder: ["Sales.xlsx", "Costs.csv"] });
   const sales = file("SALES.XLSX", ["id", "amount"]);
   const costs = file("costs.csv", ["id", "cost"]);
@@ -259,14 +259,14 @@ describe("validatePreset", () => {
 
   it.each<[string, Preset, FileEntry[], string | null]>([
     ["fits with an extra file", salesCosts, [costs, other, sales], null],
-    ["no readable file", salesCosts, [], NO_FILES_MESSAGE],
-    ["a saved file missing", salesCosts, [costs], FILES_MISMATCH_MESSAGE],
+    ["no readable file", salesCosts, [], NO_FILES],
+    ["a saved file missing", salesCosts, [costs], FILES_MISMATCH],
     ["no saved names fit anything", preset({}), [other], null],
     [
       "vertical: a saved column missing from the first file, although a later file has it",
       preset({ fileOrder: ["costs.csv", "SALES.XLSX"], matchedColumnOrder: ["id", "amount"] }),
       [sales, costs],
-      COLUMNS_MISMATCH_MESSAGE,
+      COLUMNS_MISMATCH,
     ],
     [
       "vertical: only the first file is checked",
@@ -284,7 +284,7 @@ describe("validatePreset", () => {
         ],
       }),
       [sales, costs],
-      COLUMNS_MISMATCH_MESSAGE,
+      COLUMNS_MISMATCH,
     ],
     [
       "side by side: more saved files than given",
@@ -296,7 +296,7 @@ describe("validatePreset", () => {
         ],
       }),
       [sales],
-      FILES_MISMATCH_MESSAGE,
+      FILES_MISMATCH,
     ],
     [
       "side by side: fits in the saved order",

@@ -6,9 +6,9 @@ import type { FileEntry, MergeDirection, OutputFormat, Preset, PresetFileColumns
 
 export const PRESETS_KEY = "presets";
 
-export const NO_FILES_MESSAGE = "No valid files loaded.";
-export const FILES_MISMATCH_MESSAGE = "Selected files do not match saved settings";
-export const COLUMNS_MISMATCH_MESSAGE = "Columns do not match";
+const NO_FILES_MESSAGE = "No valid files loaded.";
+const FILES_MISMATCH_MESSAGE = "Selected files do not match saved settings";
+const COLUMNS_MISMATCH_MESSAGE = "Columns do not match";
 
 /** The page's choices that a saved setting copies. */
 export interface PresetSource {

@@ -2,7 +2,6 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import {
   checkUpdate,
   errorText,
-  exitApp,
   invoke,
   loadStore,
   onDragDropEvent,
@@ -210,14 +209,9 @@ describe("updater and process", () => {
     expect(bridge.callbacks.size).toBe(0);
   });
 
-  it("restart and exit name the process plugin's operations", async () => {
+  it("restart names the process plugin's operation", async () => {
     bridge.answers.set("plugin:process|restart", () => null);
-    bridge.answers.set("plugin:process|exit", () => null);
     await restartApp();
-    await exitApp(3);
-    expect(bridge.calls).toEqual([
-      { command: "plugin:process|restart", args: {} },
-      { command: "plugin:process|exit", args: { code: 3 } },
-    ]);
+    expect(bridge.calls).toEqual([{ command: "plugin:process|restart", args: {} }]);
   });
 });

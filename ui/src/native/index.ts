@@ -173,12 +173,8 @@ export async function checkUpdate(): Promise<Update | null> {
   };
 }
 
-// ---- process ("plugin:process|restart", "plugin:process|exit") ----
+// ---- process ("plugin:process|restart") ----
 
 export async function restartApp(): Promise<void> {
   await invoke("plugin:process|restart", {});
-}
-
-export async function exitApp(code = 0): Promise<void> {
-  await invoke("plugin:process|exit", { code });
 }

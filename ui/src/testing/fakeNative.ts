@@ -75,4 +75,3 @@ export const onDragDropEvent = vi.fn(async (handler: (event: DragDropEvent) => v
 
 export const checkUpdate = vi.fn(async () => null);
 export const restartApp = vi.fn(async () => undefined);
-export const exitApp = vi.fn(async () => undefined);

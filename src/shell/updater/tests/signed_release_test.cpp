@@ -5,12 +5,6 @@
 namespace vexmar::updater {
 namespace {
 
-TEST(SignedRelease, TheCommentNamesProductVersionAndPlatform) {
-  EXPECT_EQ(release_trusted_comment("0.2.0", "linux-x86_64"), "vexmar 0.2.0 linux-x86_64");
-  EXPECT_TRUE(check_release_comment(release_trusted_comment("1.0.0-rc.2", "linux-x86_64"), "1.0.0-rc.2",
-                                    "linux-x86_64"));
-}
-
 TEST(SignedRelease, AcceptsOnlyExactlyTheOfferedVersionAndPlatform) {
   struct Case {
     const char* comment;
@@ -53,6 +47,9 @@ TEST(SignedRelease, AcceptsOnlyExactlyTheOfferedVersionAndPlatform) {
                     std::string(c.comment) + "\"");
     }
   }
+  // A pre-release is named exactly as the manifest offers it.
+  EXPECT_TRUE(check_release_comment("vexmar 1.0.0-rc.2 linux-x86_64", "1.0.0-rc.2", "linux-x86_64"));
+  EXPECT_FALSE(check_release_comment("vexmar 1.0.0 linux-x86_64", "1.0.0-rc.2", "linux-x86_64"));
 }
 
 }  // namespace

@@ -18,6 +18,10 @@ using test_support::read_file;
 using test_support::TempDir;
 using test_support::write_file;
 
+// The version the updater under test runs as: a fixed release below the 0.2.0 the tests
+// offer, independent of the program's own version, which the build sets.
+inline constexpr const char* kRunningVersion = "0.1.3";
+
 std::string to_base64(std::string_view bytes);
 
 struct TestKeyPair {

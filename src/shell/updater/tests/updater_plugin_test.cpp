@@ -56,8 +56,11 @@ class UpdaterPluginTest : public ::testing::Test {
                  {"signature", t::to_base64(t::release_signature_file(keys_, kNewProgram, "0.2.0"))}}}}}}
             .dump());
     plugin_ = make_updater_plugin(updater::UpdaterSetup{{server_.url("/vexmar/latest.json")},
-                                                        t::public_key_setting(keys_), "0.1.3", "linux-x86_64",
-                                                        program(), server_.ca_pem()});
+                                                        t::public_key_setting(keys_),
+                                                        t::kRunningVersion,
+                                                        "linux-x86_64",
+                                                        program(),
+                                                        server_.ca_pem()});
   }
 
   std::filesystem::path program() const { return program_dir_.path() / "vexmar"; }
@@ -79,7 +82,7 @@ TEST_F(UpdaterPluginTest, CheckAnswersTheUpdatesMetadata) {
   Answer found = call(*plugin_, "check", json::object());
   ASSERT_TRUE(found.ok) << found.value;
   EXPECT_EQ(found.value["version"], "0.2.0");
-  EXPECT_EQ(found.value["currentVersion"], "0.1.3");
+  EXPECT_EQ(found.value["currentVersion"], t::kRunningVersion);
   EXPECT_EQ(found.value["body"], "Faster merges");
   EXPECT_EQ(found.value["date"], "2026-12-01T10:00:00Z");
   EXPECT_TRUE(found.value["rid"].is_number_integer());
@@ -139,9 +142,13 @@ TEST_F(UpdaterPluginTest, RefusesUnknownUpdatesAndOperations) {
 }
 
 TEST_F(UpdaterPluginTest, FailedCheckRejectsWithItsText) {
-  auto unreachable = make_updater_plugin(updater::UpdaterSetup{
-      {"https://127.0.0.1:" + std::to_string(t::closed_port()) + "/vexmar/latest.json"}, t::public_key_setting(keys_),
-      "0.1.3", "linux-x86_64", program(), server_.ca_pem()});
+  auto unreachable = make_updater_plugin(
+      updater::UpdaterSetup{{"https://127.0.0.1:" + std::to_string(t::closed_port()) + "/vexmar/latest.json"},
+                            t::public_key_setting(keys_),
+                            t::kRunningVersion,
+                            "linux-x86_64",
+                            program(),
+                            server_.ca_pem()});
   Answer found = call(*unreachable, "check", json::object());
   EXPECT_FALSE(found.ok);
   EXPECT_TRUE(found.value.get<std::string>().starts_with("Could not fetch a valid update manifest: ")) << found.value;

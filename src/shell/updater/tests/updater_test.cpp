@@ -11,6 +11,7 @@ namespace vexmar::updater {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::kRunningVersion;
 using testing::make_key_pair;
 using testing::public_key_setting;
 using testing::read_file;
@@ -50,13 +51,17 @@ class UpdaterTest : public ::testing::Test {
   }
 
   Updater updater(std::vector<std::string> endpoints) const {
-    return Updater(UpdaterSetup{std::move(endpoints), public_key_setting(keys_), "0.1.3", "linux-x86_64", program(),
-                                server_.ca_pem()});
+    return Updater(UpdaterSetup{std::move(endpoints), public_key_setting(keys_), kRunningVersion,
+                                "linux-x86_64", program(), server_.ca_pem()});
   }
   Updater updater() const { return updater({server_.url("/vexmar/latest.json")}); }
   Updater updater_trusting(const std::string& pubkey) const {
-    return Updater(UpdaterSetup{
-        {server_.url("/vexmar/latest.json")}, pubkey, "0.1.3", "linux-x86_64", program(), server_.ca_pem()});
+    return Updater(UpdaterSetup{{server_.url("/vexmar/latest.json")},
+                                pubkey,
+                                kRunningVersion,
+                                "linux-x86_64",
+                                program(),
+                                server_.ca_pem()});
   }
 
   TempDir served_;
@@ -72,14 +77,15 @@ TEST_F(UpdaterTest, NewerVersionIsOffered) {
   ASSERT_TRUE(found->has_value());
   const UpdateOffer& update = **found;
   EXPECT_EQ(update.version, "0.2.0");
-  EXPECT_EQ(update.current_version, "0.1.3");
+  EXPECT_EQ(update.current_version, kRunningVersion);
   EXPECT_EQ(update.notes, "Faster merges");
   EXPECT_EQ(update.pub_date, "2026-12-01T10:00:00Z");
   EXPECT_EQ(update.url, server_.url("/vexmar-new"));
 }
 
 TEST_F(UpdaterTest, SameOrOlderVersionIsNoUpdate) {
-  for (const char* version : {"0.1.3", "0.1.2", "0.1.3-rc.1", "0.0.9"}) {
+  for (const std::string& version : {std::string(kRunningVersion), std::string("0.1.2"),
+                                     kRunningVersion + std::string("-rc.1"), std::string("0.0.9")}) {
     offer("/vexmar/latest.json", version);
     auto found = updater().check();
     ASSERT_TRUE(found) << version << ": " << found.error();
@@ -116,8 +122,12 @@ TEST_F(UpdaterTest, CheckFailsWhenNoEndpointAnswers) {
 TEST_F(UpdaterTest, RefusesUntrustedOrPlainConnections) {
   offer("/vexmar/latest.json", "0.2.0");
   // The system's authorities do not know the test server.
-  Updater system_trust(UpdaterSetup{{server_.url("/vexmar/latest.json")}, public_key_setting(keys_), "0.1.3",
-                                    "linux-x86_64", program(), ""});
+  Updater system_trust(UpdaterSetup{{server_.url("/vexmar/latest.json")},
+                                    public_key_setting(keys_),
+                                    kRunningVersion,
+                                    "linux-x86_64",
+                                    program(),
+                                    ""});
   EXPECT_FALSE(system_trust.check());
   auto plain = updater({"http://127.0.0.1:" + std::to_string(server_.port()) + "/vexmar/latest.json"}).check();
   ASSERT_FALSE(plain);
