@@ -59,6 +59,9 @@ Status ZipWriter::put(std::string_view bytes) {
 }
 
 Status ZipWriter::put_local_header(const Entry& entry) {
+  // An entry followed by a data descriptor has zeros here. A ZIP64 entry says version 4.5 and
+  // carries no extra field: the layout Excel is known to accept for streamed entries past
+  // 4 GiB (it asks to repair a file whose local header says 2.0 for such an entry).
   bool described = (entry.flags & kFlagDataDescriptor) != 0;
   std::string header;
   put32(header, kLocalHeaderSignature);
@@ -68,18 +71,11 @@ Status ZipWriter::put_local_header(const Entry& entry) {
   put16(header, kDosTime);
   put16(header, kDosDate);
   put32(header, described ? 0 : entry.crc);
-  put32(header, described && !entry.zip64 ? 0 : field32(entry.compressed_size, entry.zip64));
-  put32(header, described && !entry.zip64 ? 0 : field32(entry.size, entry.zip64));
+  put32(header, described ? 0 : static_cast<uint32_t>(entry.compressed_size));
+  put32(header, described ? 0 : static_cast<uint32_t>(entry.size));
   put16(header, static_cast<uint16_t>(entry.name.size()));
-  put16(header, entry.zip64 ? 20 : 0);
+  put16(header, 0);  // no extra field
   header += entry.name;
-  if (entry.zip64) {
-    // Both sizes, zero until the data descriptor after the data gives them.
-    put16(header, kZip64ExtraId);
-    put16(header, 16);
-    put64(header, described ? 0 : entry.size);
-    put64(header, described ? 0 : entry.compressed_size);
-  }
   return put(header);
 }
 
@@ -92,6 +88,7 @@ Status ZipWriter::add_stored(std::string_view name, std::string_view contents) {
       static_cast<uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(contents.data()), contents.size()));
   entry.compressed_size = entry.size = contents.size();
   entry.header_offset = offset_;
+  entry.zip64 = entry.header_offset >= kMax32;
   Status header = put_local_header(entry);
   if (!header) return header;
   Status data = put(contents);
@@ -106,8 +103,8 @@ Status ZipWriter::begin_deflated(std::string_view name, uint64_t max_size) {
   entry.name = name;
   entry.method = kMethodDeflated;
   entry.flags = kFlagDataDescriptor;
-  entry.zip64 = max_deflated_size(max_size) >= kMax32;
   entry.header_offset = offset_;
+  entry.zip64 = max_deflated_size(max_size) >= kMax32 || entry.header_offset >= kMax32;
   Status header = put_local_header(entry);
   if (!header) return header;
   entries_.push_back(std::move(entry));
@@ -149,18 +146,17 @@ Status ZipWriter::finish() {
   uint64_t directory_offset = offset_;
   std::string directory;
   for (const Entry& entry : entries_) {
-    // A ZIP64 entry gives its sizes in the extra field here too, as its local header did;
-    // any other value that does not fit 32 bits goes there as well.
-    bool sizes_in_extra = entry.zip64 || entry.size >= kMax32 || entry.compressed_size >= kMax32;
+    // Each value that does not fit 32 bits is marked and given in the ZIP64 extra field, in
+    // the format's order.
+    bool size_in_extra = entry.size >= kMax32;
+    bool compressed_size_in_extra = entry.compressed_size >= kMax32;
     bool offset_in_extra = entry.header_offset >= kMax32;
     std::string extra;
-    if (sizes_in_extra) {
-      put64(extra, entry.size);
-      put64(extra, entry.compressed_size);
-    }
+    if (size_in_extra) put64(extra, entry.size);
+    if (compressed_size_in_extra) put64(extra, entry.compressed_size);
     if (offset_in_extra) put64(extra, entry.header_offset);
     bool any_extra = !extra.empty();
-    uint16_t version = any_extra ? kVersionZip64 : kVersionDeflate;
+    uint16_t version = entry.zip64 || any_extra ? kVersionZip64 : kVersionDeflate;
     put32(directory, kCentralHeaderSignature);
     put16(directory, version);  // made by: MS-DOS attributes, this version
     put16(directory, version);
@@ -169,8 +165,8 @@ Status ZipWriter::finish() {
     put16(directory, kDosTime);
     put16(directory, kDosDate);
     put32(directory, entry.crc);
-    put32(directory, field32(entry.compressed_size, sizes_in_extra));
-    put32(directory, field32(entry.size, sizes_in_extra));
+    put32(directory, field32(entry.compressed_size, compressed_size_in_extra));
+    put32(directory, field32(entry.size, size_in_extra));
     put16(directory, static_cast<uint16_t>(entry.name.size()));
     put16(directory, static_cast<uint16_t>(any_extra ? extra.size() + 4 : 0));
     put16(directory, 0);  // comment

@@ -21,7 +21,8 @@ class ZipWriter {
   Status add_stored(std::string_view name, std::string_view contents);
 
   // Starts an entry of raw deflate data that arrives in pieces. `max_size` bounds what it
-  // inflates to: from 4 GiB on, the entry is a ZIP64 entry from its local header on.
+  // inflates to: when it or the compressed data may reach 4 GiB, the entry is a ZIP64 entry
+  // (version 4.5, sizes of 64 bits in its data descriptor).
   Status begin_deflated(std::string_view name, uint64_t max_size);
   Status add_deflated(std::string_view deflated);
   // Ends that entry with the CRC-32 and size of the inflated data. Fails when the entry
@@ -39,7 +40,7 @@ class ZipWriter {
     std::string name;
     uint16_t method = 0;
     uint16_t flags = 0;
-    bool zip64 = false;  // sizes announced in ZIP64 form by the local header
+    bool zip64 = false;  // version 4.5 (ZIP64 records somewhere); 64-bit sizes in a data descriptor
     uint32_t crc = 0;
     uint64_t compressed_size = 0;
     uint64_t size = 0;
