@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -36,8 +37,9 @@ std::ostream& operator<<(std::ostream& out, const SheetCell& cell) {
   return out << "(" << cell.row << "," << cell.column << ") " << nlohmann::json(shown).dump(-1, ' ', true);
 }
 
-// A table of text columns (nullopt is a null cell) that owns its texts.
-Table make_table(const Names& names, const Cells& rows) {
+// A table of text columns that owns its texts; `cell` gives each cell (nullopt: null).
+using CellSource = std::function<std::optional<std::string>(size_t row, size_t column)>;
+Table make_table(const Names& names, size_t height, const CellSource& cell) {
   auto texts = std::make_shared<std::deque<std::string>>();
   auto cell_of = [&](const std::string& text) {
     if (CellRef::fits_short(text.size()))
@@ -48,13 +50,19 @@ Table make_table(const Names& names, const Cells& rows) {
   };
   std::vector<Column> columns;
   for (size_t column = 0; column < names.size(); ++column) {
-    CellVector cells;
-    for (const auto& row : rows) cells.push_back(row[column] ? cell_of(*row[column]) : CellRef::null());
+    CellVector cells(height);
+    for (size_t row = 0; row < height; ++row) {
+      if (auto text = cell(row, column)) cells[row] = cell_of(*text);
+    }
     columns.push_back(Column{names[column], ColumnCells(std::move(cells))});
   }
-  auto table = Table::build(std::move(columns), rows.size(), {texts});
+  auto table = Table::build(std::move(columns), height, {texts});
   EXPECT_TRUE(table.ok());
   return std::move(*table);
+}
+
+Table make_table(const Names& names, const Cells& rows) {
+  return make_table(names, rows.size(), [&](size_t row, size_t column) { return rows[row][column]; });
 }
 
 // The cells a table writes: the non-empty names in row 0 with a header, the non-empty texts.
@@ -230,42 +238,55 @@ TEST(XlsxExport, TextsReadBackExactly) {
 
 TEST(XlsxExport, ShapesReadBack) {
   Names wide_names;
-  std::vector<std::optional<std::string>> wide_row;
-  for (size_t column = 0; column < kXlsxMaxColumns; ++column) {
+  for (size_t column = 0; column < kXlsxMaxColumns; ++column)
     wide_names.push_back("c" + std::to_string(column));
-    wide_row.push_back("v" + std::to_string(column));
-  }
-  Cells tall_sparse(kXlsxMaxRows - 1, std::vector<std::optional<std::string>>{std::nullopt});
-  tall_sparse.front()[0] = "first";
-  tall_sparse[500000][0] = "middle";
-  tall_sparse.back()[0] = "last";
-  Cells tall_dense;
-  for (size_t row = 0; row < kXlsxMaxRows; ++row) tall_dense.push_back({"r" + std::to_string(row)});
-
   struct Case {
     std::string name;
     Names names;
-    Cells rows;
+    size_t height;
+    CellSource cell;
     bool include_header;
-    bool with_openpyxl;  // openpyxl takes minutes for a million written rows
+    bool with_openpyxl = true;  // openpyxl takes tens of seconds for a few hundred thousand cells
   };
+  auto from_rows = [](Cells rows) {
+    return [rows = std::move(rows)](size_t row, size_t column) { return rows[row][column]; };
+  };
+  auto none = [](size_t, size_t) { return std::optional<std::string>(); };
   const std::vector<Case> cases = {
-      {"no columns", {}, {}, true, true},
-      {"header only", {"a", "b"}, {}, true, true},
-      {"columns without rows or header", {"a", "b"}, {}, false, true},
+      {"no columns", {}, 0, none, true},
+      {"header only", {"a", "b"}, 0, none, true},
+      {"columns without rows or header", {"a", "b"}, 0, none, false},
       {"empty names and cells",
        {"", "b"},
-       {{std::nullopt, ""}, {"", std::nullopt}, {"x", std::nullopt}},
-       true,
+       3,
+       from_rows({{std::nullopt, ""}, {"", std::nullopt}, {"x", std::nullopt}}),
        true},
-      {"16,384 columns", wide_names, {wide_row}, true, true},
-      {"1,048,576 rows, the last one used", {"a"}, tall_sparse, true, true},
-      {"1,048,576 rows, every one used", {"a"}, tall_dense, false, false},
+      {"16,384 columns", wide_names, 1,
+       [](size_t, size_t column) { return std::optional<std::string>("v" + std::to_string(column)); }, true},
+      // The header row and 1,048,575 rows: the last row the format has is used.
+      {"1,048,576 rows",
+       {"a"},
+       kXlsxMaxRows - 1,
+       [](size_t row, size_t) {
+         bool used = row == 0 || row == 500000 || row == kXlsxMaxRows - 2;
+         return used ? std::optional<std::string>("row " + std::to_string(row)) : std::nullopt;
+       },
+       true},
+      // Every row used: the sheet is made in many ranges on many threads.
+      {"many ranges",
+       {"n", "text"},
+       300000,
+       [](size_t row, size_t column) {
+         return std::optional<std::string>(column == 0 ? std::to_string(row)
+                                                       : "r\u00e9\U0001F600" + std::to_string(row * 7919));
+       },
+       false,
+       false},
   };
   TempDir dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Table table = make_table(c.names, c.rows);
+    Table table = make_table(c.names, c.height, c.cell);
     std::string path = dir.path("shape.xlsx");
     auto written = write_xlsx(table, xlsx_settings(path, c.include_header));
     ASSERT_TRUE(written.ok()) << written.error();
