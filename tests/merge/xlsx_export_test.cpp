@@ -272,6 +272,12 @@ TEST(XlsxExport, ShapesReadBack) {
          return used ? std::optional<std::string>("row " + std::to_string(row)) : std::nullopt;
        },
        true},
+      // Rows past the format's last one may stay in the table while they are all empty.
+      {"empty rows past the limit",
+       {"a"},
+       kXlsxMaxRows + 10,
+       [](size_t row, size_t) { return row == 1 ? std::optional<std::string>("x") : std::nullopt; },
+       true},
       // Every row used: the sheet is made in many ranges on many threads.
       {"many ranges",
        {"n", "text"},
