@@ -95,6 +95,10 @@ constexpr uint64_t kMaxCellMarkup = 80;
 constexpr uint64_t kMaxRowMarkup = 32;
 // The most an escape makes of one byte of text ("_x0001_" for one control byte).
 constexpr uint64_t kMaxEscapeGrowth = 7;
+// What a cell's and a row's markup usually take, to cut the sheet into ranges of about equal
+// size.
+constexpr uint64_t kUsualCellMarkup = 45;
+constexpr uint64_t kUsualRowMarkup = 16;
 
 // "A", "B", ..., "Z", "AA", ... for columns 0, 1, ...
 std::string column_letters(size_t column) {
@@ -177,7 +181,8 @@ SheetPlan plan_sheet(const Table& table, bool include_header) {
     plan.last_column = std::max(plan.last_column, column);
   }
 
-  uint64_t expected_bytes = plan.text_bytes + plan.cells * 45 + plan.sheet_rows * 16;
+  uint64_t expected_bytes =
+      plan.text_bytes + plan.cells * kUsualCellMarkup + plan.sheet_rows * kUsualRowMarkup;
   uint64_t ranges = std::clamp<uint64_t>((expected_bytes + kRangeBytes - 1) / kRangeBytes, 1,
                                          std::max<size_t>(plan.sheet_rows, 1));
   plan.rows_per_range = std::max<size_t>(1, (plan.sheet_rows + ranges - 1) / ranges);
@@ -217,7 +222,8 @@ bool append_cell(std::string& xml, std::string_view letters, std::string_view ro
 }
 
 // The worksheet rows of one range as XML, with the sheet's head before the first range and its
-// tail after the last.
+// tail after the last. The text is compressed a piece at a time, after whole cells: a row that
+// gets no cell is taken back before anything of it can have gone.
 Status write_sheet_range(const SheetPlan& plan, size_t range, DeflateRange& out) {
   std::string& xml = out.text();
   size_t row = range * plan.rows_per_range;
@@ -247,6 +253,7 @@ Status write_sheet_range(const SheetPlan& plan, size_t range, DeflateRange& out)
         return fail(errors::header_write_error(errors::xlsx_invalid_text()));
       }
       any = true;
+      out.flush_if_full();
     }
     if (any) {
       xml += "</row>";
@@ -276,10 +283,10 @@ Status write_sheet_range(const SheetPlan& plan, size_t range, DeflateRange& out)
           return fail(errors::cell_write_error(errors::xlsx_invalid_text()));
         }
         any = true;
+        out.flush_if_full();
       }
       if (any) {
         xml += "</row>";
-        out.flush_if_full();
       } else {
         xml.resize(row_start);  // a row without cells is not written
       }
