@@ -22,23 +22,31 @@ void DeflateRange::compress(int flush) {
   summary_.crc = static_cast<uint32_t>(
       crc32_z(summary_.crc, reinterpret_cast<const Bytef*>(text_.data()), text_.size()));
   summary_.size += text_.size();
-  stream_.next_in = reinterpret_cast<Bytef*>(text_.data());
-  stream_.avail_in = static_cast<uInt>(text_.size());
   auto& blocks = deflated_.blocks;
-  for (;;) {
-    if (blocks.empty() || blocks.back().size == DeflatedBlocks::kBlockBytes) {
-      blocks.push_back({std::make_unique_for_overwrite<char[]>(DeflatedBlocks::kBlockBytes), 0});
+  // zlib counts its input in 32 bits: a text beyond that goes in slices.
+  constexpr size_t kSliceBytes = size_t{1} << 30;
+  size_t taken = 0;
+  do {
+    size_t slice = std::min(text_.size() - taken, kSliceBytes);
+    stream_.next_in = reinterpret_cast<Bytef*>(text_.data() + taken);
+    stream_.avail_in = static_cast<uInt>(slice);
+    taken += slice;
+    int slice_flush = taken == text_.size() ? flush : Z_NO_FLUSH;
+    for (;;) {
+      if (blocks.empty() || blocks.back().size == DeflatedBlocks::kBlockBytes) {
+        blocks.push_back({std::make_unique_for_overwrite<char[]>(DeflatedBlocks::kBlockBytes), 0});
+      }
+      DeflatedBlocks::Block& block = blocks.back();
+      size_t room = DeflatedBlocks::kBlockBytes - block.size;
+      stream_.next_out = reinterpret_cast<Bytef*>(block.bytes.get() + block.size);
+      stream_.avail_out = static_cast<uInt>(room);
+      int status = deflate(&stream_, slice_flush);
+      block.size += room - stream_.avail_out;
+      // Done when all input is taken and, for a flush, all output given (room left over).
+      bool drained = stream_.avail_in == 0 && stream_.avail_out > 0;
+      if (slice_flush == Z_FINISH ? status == Z_STREAM_END : drained) break;
     }
-    DeflatedBlocks::Block& block = blocks.back();
-    size_t room = DeflatedBlocks::kBlockBytes - block.size;
-    stream_.next_out = reinterpret_cast<Bytef*>(block.bytes.get() + block.size);
-    stream_.avail_out = static_cast<uInt>(room);
-    int status = deflate(&stream_, flush);
-    block.size += room - stream_.avail_out;
-    // Done when all input is taken and, for a flush, all output given (room left over).
-    bool drained = stream_.avail_in == 0 && stream_.avail_out > 0;
-    if (flush == Z_FINISH ? status == Z_STREAM_END : drained) break;
-  }
+  } while (taken < text_.size());
   text_.clear();
 }
 
