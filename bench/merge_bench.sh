@@ -30,15 +30,16 @@ join=("$data/left.csv" "$data/right.csv")
 
 input_bytes() { du -cb "$@" | tail -1 | cut -f1; }
 
-# Runs a command under /usr/bin/time (BENCH_RUNS times) and prints the fastest run's figures;
-# its seconds stay in $last_seconds.
+# Runs a command under /usr/bin/time (BENCH_RUNS times, each reading the file $measure_input
+# when set) and prints the fastest run's figures; its seconds stay in $last_seconds.
 measure() {
   local task=$1 tool=$2 bytes=$3
   shift 3
   local stats="$out/time.txt" best="" best_kb=0 seconds kb
   last_seconds=""
   for _ in $(seq "${BENCH_RUNS:-1}"); do
-    if ! /usr/bin/time -f "%e %M" -o "$stats" "$@" >"$out/stdout.txt" 2>"$out/stderr.txt"; then
+    if ! /usr/bin/time -f "%e %M" -o "$stats" "$@" <"${measure_input:-/dev/null}" >"$out/stdout.txt" \
+      2>"$out/stderr.txt"; then
       echo "$task $tool FAILED: $(tail -c 300 "$out/stderr.txt" "$out/stdout.txt" | tr '\n' ' ')"
       return
     fi
@@ -90,7 +91,7 @@ run_task() {
   local bytes
   bytes=$(input_bytes "$@")
   request "$task" "$out/vexmar.$format" "$format" "$@" >"$out/request.json"
-  measure "$task" vexmar "$bytes" "$invoke" <"$out/request.json"
+  measure_input="$out/request.json" measure "$task" vexmar "$bytes" "$invoke"
   if [ "$format" = xlsx ]; then
     local ours=$last_seconds
     # The peers start from the same rows, merged by vexmar into one CSV (no header, as above).
