@@ -10,6 +10,11 @@
 # pandas comes from Debian (python3-pandas python3-xlsxwriter); LibreOffice (soffice) is used
 # when present. A peer that is missing is skipped. Set VEXMAR_INVOKE to choose the binary
 # (default build/tools/vexmar-invoke) and BENCH_SKIP_SLOW=1 to skip the slow XLSX peers.
+# The XLSX task also runs libxlsxwriter's streaming C writer (bench/peers/xlsxwriter_csv.c,
+# built here against libxlsxwriter-dev, which this script installs when it is missing) and
+# `gzip -1` of the written sheet XML, both on what Vexmar merged.
+# BENCH_RUNS=N runs each command N times and keeps the fastest (default 1); BENCH_TASKS picks
+# tasks (default "stack join dedup xlsx").
 # Prints one line per run: task, tool, seconds, peak RSS in MB, and peak RSS / input size.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -25,22 +30,41 @@ join=("$data/left.csv" "$data/right.csv")
 
 input_bytes() { du -cb "$@" | tail -1 | cut -f1; }
 
-# Runs a command under /usr/bin/time and prints the figures.
+# Runs a command under /usr/bin/time (BENCH_RUNS times, each reading the file $measure_input
+# when set) and prints the fastest run's figures; its seconds stay in $last_seconds.
 measure() {
   local task=$1 tool=$2 bytes=$3
   shift 3
-  local stats="$out/time.txt"
-  if ! /usr/bin/time -f "%e %M" -o "$stats" "$@" >"$out/stdout.txt" 2>"$out/stderr.txt"; then
-    echo "$task $tool FAILED: $(tail -c 300 "$out/stderr.txt" "$out/stdout.txt" | tr '\n' ' ')"
-    return
+  local stats="$out/time.txt" best="" best_kb=0 seconds kb
+  last_seconds=""
+  for _ in $(seq "${BENCH_RUNS:-1}"); do
+    if ! /usr/bin/time -f "%e %M" -o "$stats" "$@" <"${measure_input:-/dev/null}" >"$out/stdout.txt" \
+      2>"$out/stderr.txt"; then
+      echo "$task $tool FAILED: $(tail -c 300 "$out/stderr.txt" "$out/stdout.txt" | tr '\n' ' ')"
+      return
+    fi
+    if grep -q '"err"' "$out/stdout.txt"; then
+      echo "$task $tool FAILED: $(cat "$out/stdout.txt")"
+      return
+    fi
+    read -r seconds kb <"$stats"
+    if [ -z "$best" ] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then
+      best=$seconds best_kb=$kb
+    fi
+  done
+  last_seconds=$best
+  awk -v t="$task" -v n="$tool" -v s="$best" -v kb="$best_kb" -v b="$bytes" \
+    'BEGIN { printf "%-6s %-14s %7.2f s %7.0f MB  %.2fx input\n", t, n, s, kb / 1024, kb * 1024 / b }'
+}
+
+# libxlsxwriter's streaming writer as a program of its own; answers its path, or nothing.
+xlsxwriter_peer() {
+  if ! pkg-config --exists xlsxwriter 2>/dev/null; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends \
+      libxlsxwriter-dev >/dev/null 2>&1 || return
   fi
-  if grep -q '"err"' "$out/stdout.txt"; then
-    echo "$task $tool FAILED: $(cat "$out/stdout.txt")"
-    return
-  fi
-  read -r seconds kb <"$stats"
-  awk -v t="$task" -v n="$tool" -v s="$seconds" -v kb="$kb" -v b="$bytes" \
-    'BEGIN { printf "%-6s %-10s %7.2f s %7.0f MB  %.2fx input\n", t, n, s, kb / 1024, kb * 1024 / b }'
+  cc -O2 -o "$out/xlsxwriter_csv" "$here/peers/xlsxwriter_csv.c" $(pkg-config --cflags --libs xlsxwriter) &&
+    echo "$out/xlsxwriter_csv"
 }
 
 file_config() { printf '{"path":"%s","sheetIndex":0,"headerRow":0,"columnMap":{},"skipEmptyRows":false,"excludedColumns":[]}' "$1"; }
@@ -67,15 +91,27 @@ run_task() {
   local bytes
   bytes=$(input_bytes "$@")
   request "$task" "$out/vexmar.$format" "$format" "$@" >"$out/request.json"
-  measure "$task" vexmar "$bytes" "$invoke" <"$out/request.json"
+  measure_input="$out/request.json" measure "$task" vexmar "$bytes" "$invoke"
   if [ "$format" = xlsx ]; then
+    local ours=$last_seconds
+    # The peers start from the same rows, merged by vexmar into one CSV (no header, as above).
+    request "$task" "$out/merged.csv" csv "$@" | "$invoke" >/dev/null
+    local peer
+    peer=$(xlsxwriter_peer)
+    if [ -n "$peer" ]; then
+      measure "$task" libxlsxwriter "$bytes" "$peer" "$out/merged.csv" "$out/libxlsxwriter.xlsx"
+      [ -n "$ours" ] && [ -n "$last_seconds" ] &&
+        awk -v a="$ours" -v b="$last_seconds" 'BEGIN { printf "xlsx   vexmar / libxlsxwriter: %.2f\n", a / b }'
+    fi
+    unzip -p "$out/vexmar.xlsx" xl/worksheets/sheet1.xml >"$out/sheet1.xml"
+    measure "$task" "gzip -1 sheet" "$bytes" sh -c 'gzip -1 -c "$1" >/dev/null' gzip "$out/sheet1.xml"
+    rm -f "$out/sheet1.xml"
+    echo "xlsx   sizes: vexmar $(stat -c %s "$out/vexmar.xlsx") bytes, libxlsxwriter $(stat -c %s "$out/libxlsxwriter.xlsx" 2>/dev/null || echo -) bytes"
     [ -n "${BENCH_SKIP_SLOW:-}" ] && return
     /usr/bin/python3 -c "import pandas, xlsxwriter" 2>/dev/null &&
       measure "$task" pandas "$bytes" /usr/bin/python3 "$here/peers/pandas_task.py" xlsx "$out/pandas.xlsx" "$@"
     if command -v soffice >/dev/null; then
-      # LibreOffice converts the merged CSV that vexmar wrote for the same rows.
-      request stack "$out/stacked.csv" csv "$@" | "$invoke" >/dev/null
-      measure "$task" libreoffice "$bytes" soffice --headless --convert-to xlsx --outdir "$out/lo" "$out/stacked.csv"
+      measure "$task" libreoffice "$bytes" soffice --headless --convert-to xlsx --outdir "$out/lo" "$out/merged.csv"
     fi
     return
   fi
@@ -89,8 +125,10 @@ run_task() {
     measure "$task" pandas "$bytes" /usr/bin/python3 "$here/peers/pandas_task.py" "$task" "$out/pandas.csv" "$@"
 }
 
-echo "cores: $(nproc); vexmar-invoke: $invoke"
-run_task stack csv "${stack[@]}"
-run_task join csv "${join[@]}"
-run_task dedup csv "${stack[@]}"
-run_task xlsx xlsx "${sub[@]}"
+want() { [[ " ${BENCH_TASKS:-stack join dedup xlsx} " == *" $1 "* ]]; }
+
+echo "cores: $(nproc); load:$(uptime | sed 's/.*load average://'); vexmar-invoke: $invoke"
+want stack && run_task stack csv "${stack[@]}"
+want join && run_task join csv "${join[@]}"
+want dedup && run_task dedup csv "${stack[@]}"
+want xlsx && run_task xlsx xlsx "${sub[@]}"

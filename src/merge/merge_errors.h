@@ -73,6 +73,7 @@ inline const char* xlsx_index_limit() {
   return "Row or column exceeds Excel's allowed limits (1,048,576 x 16,384).";
 }
 inline const char* xlsx_length_limit() { return "String exceeds Excel's limit of 32,767 characters."; }
+inline const char* xlsx_invalid_text() { return "String is not valid UTF-8."; }
 
 // Worker threads.
 inline std::string failed_to_spawn_thread(const std::string& cause) {

@@ -1,30 +1,72 @@
 #include <gtest/gtest.h>
-#include <xlsxwriter.h>
 
 #include "merge/load.h"
 #include "merge/merge_dispatch.h"
+#include "merge/zip_writer.h"
 #include "merge_fixtures.h"
 
 namespace vexmar::merge {
 namespace {
 
 // Two sheets: "Data" whose values start at B3 (a blank row inside the range, a number and a
-// boolean cell), and "Other" with one column.
+// boolean cell), and "Other" with one column; the parts written by hand, stored in a ZIP.
 std::string write_workbook(const TempDir& dir) {
-  std::string path = dir.path("book.xlsx");
-  lxw_workbook* workbook = workbook_new(path.c_str());
-  lxw_worksheet* data = workbook_add_worksheet(workbook, "Data");
-  worksheet_write_string(data, 2, 1, "name", nullptr);
-  worksheet_write_string(data, 2, 2, "amount", nullptr);
-  worksheet_write_string(data, 3, 1, "a", nullptr);
-  worksheet_write_number(data, 3, 2, 2.5, nullptr);
-  worksheet_write_string(data, 5, 1, "b", nullptr);
-  worksheet_write_boolean(data, 5, 3, 1, nullptr);
-  lxw_worksheet* other = workbook_add_worksheet(workbook, "Other");
-  worksheet_write_string(other, 0, 0, "x", nullptr);
-  worksheet_write_number(other, 1, 0, 7, nullptr);
-  EXPECT_EQ(workbook_close(workbook), LXW_NO_ERROR);
-  return path;
+  const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  const std::string main = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+  const std::string relationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  auto text = [](const char* ref, const char* value) {
+    return std::string("<c r=\"") + ref + "\" t=\"inlineStr\"><is><t>" + value + "</t></is></c>";
+  };
+  const std::vector<std::pair<std::string, std::string>> parts = {
+      {"_rels/.rels",
+       xml +
+           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+           "<Relationship Id=\"rId1\" Type=\"" +
+           relationships +
+           "/officeDocument\" Target=\"xl/workbook.xml\"/>"
+           "</Relationships>"},
+      {"xl/workbook.xml", xml + "<workbook " + main + " xmlns:r=\"" + relationships +
+                              "\"><sheets>"
+                              "<sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Other\" "
+                              "sheetId=\"2\" r:id=\"rId2\"/>"
+                              "</sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels",
+       xml +
+           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+           "<Relationship Id=\"rId1\" Type=\"" +
+           relationships +
+           "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+           "<Relationship Id=\"rId2\" Type=\"" +
+           relationships +
+           "/worksheet\" Target=\"worksheets/sheet2.xml\"/>"
+           "</Relationships>"},
+      {"xl/worksheets/sheet1.xml", xml + "<worksheet " + main +
+                                       "><sheetData>"
+                                       "<row r=\"3\">" +
+                                       text("B3", "name") + text("C3", "amount") +
+                                       "</row>"
+                                       "<row r=\"4\">" +
+                                       text("B4", "a") +
+                                       "<c r=\"C4\"><v>2.5</v></c></row>"
+                                       "<row r=\"6\">" +
+                                       text("B6", "b") +
+                                       "<c r=\"D6\" t=\"b\"><v>1</v></c></row>"
+                                       "</sheetData></worksheet>"},
+      {"xl/worksheets/sheet2.xml", xml + "<worksheet " + main +
+                                       "><sheetData>"
+                                       "<row r=\"1\">" +
+                                       text("A1", "x") +
+                                       "</row><row r=\"2\"><c r=\"A2\"><v>7</v></c></row>"
+                                       "</sheetData></worksheet>"},
+  };
+  std::string bytes;
+  ZipWriter zip([&bytes](std::string_view more) {
+    bytes += more;
+    return ok_status();
+  });
+  for (const auto& [name, contents] : parts) EXPECT_TRUE(zip.add_stored(name, contents).ok());
+  EXPECT_TRUE(zip.finish().ok());
+  return dir.write("book.xlsx", bytes);
 }
 
 TEST(WorkbookLoad, UsedRangeHeaderAndSheets) {
