@@ -19,6 +19,7 @@
 #include "merge_fixtures.h"
 #include "parse/workbook.h"
 #include "parse/zip_archive.h"
+#include "support/zip_entry_names.h"
 
 namespace vexmar::merge {
 namespace {
@@ -309,7 +310,7 @@ std::string sheet_xml(const std::string& path) {
   auto archive = parse::ZipArchive::open(path);
   EXPECT_TRUE(archive.ok());
   if (!archive.ok()) return "";
-  EXPECT_EQ(archive->entry_names(), (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels",
+  EXPECT_EQ(test_support::zip_entry_names(path), (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels",
                                                               "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
                                                               "xl/styles.xml", "xl/worksheets/sheet1.xml"}));
   auto sheet = archive->read(*archive->find("xl/worksheets/sheet1.xml"));

@@ -10,6 +10,7 @@
 #include "merge/parallel_deflate.h"
 #include "merge_fixtures.h"
 #include "parse/zip_archive.h"
+#include "support/zip_entry_names.h"
 
 namespace vexmar::merge {
 namespace {
@@ -54,7 +55,7 @@ TEST(ZipWriter, EntriesReadBackThroughLibzipAndPython) {
   std::string path = dir.write("test.zip", bytes);
   auto archive = parse::ZipArchive::open(path);
   ASSERT_TRUE(archive.ok()) << archive.error();
-  EXPECT_EQ(archive->entry_names(),
+  EXPECT_EQ(test_support::zip_entry_names(path),
             (std::vector<std::string>{"[Content_Types].xml", "empty", "small.xml", "maybe_huge.xml"}));
   const std::vector<std::pair<std::string, std::string>> expected = {{"[Content_Types].xml", "<Types/>"},
                                                                      {"empty", ""},
