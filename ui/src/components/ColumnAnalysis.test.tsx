@@ -94,9 +94,9 @@ describe("horizontal view", () => {
         overrides={{ skipDuplicateColumns: true }}
       />,
     );
-    const duplicateId = within(group("b.csv")).getByText("id");
-    expect(duplicateId).toHaveAttribute("title", "Skipped (duplicate)");
-    expect(within(group("c.csv")).getByText("city")).toHaveAttribute("title", "Skipped (duplicate)");
+    const duplicateId = within(group("b.csv")).getByTitle("Skipped (duplicate)");
+    expect(duplicateId).toHaveTextContent(/^id$/);
+    expect(within(group("c.csv")).getByTitle("Skipped (duplicate)")).toHaveTextContent(/^city$/);
     await user.click(duplicateId);
     expect(exclusions()).toEqual([[], [], []]);
     // Once the first file leaves id out, the second file's id is its own again.

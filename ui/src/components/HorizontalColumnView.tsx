@@ -1,4 +1,5 @@
 import { fileColumns, keptEarlierSets } from "../lib/columns";
+import { CutLabel } from "./CutLabel";
 import { formatCount } from "../lib/locale";
 import type { FileEntry } from "../lib/types";
 import "./HorizontalColumnView.css";
@@ -52,21 +53,22 @@ export function HorizontalColumnView({
                 if (duplicate) {
                   return (
                     <span key={columnIdx} className="column-chip is-duplicate" title="Skipped (duplicate)">
-                      {column}
+                      <CutLabel text={column} hint="Skipped (duplicate)" />
                     </span>
                   );
                 }
                 const isExcluded = excluded.has(column);
+                const hint = isExcluded ? "Click to include" : "Click to exclude";
                 return (
                   <button
                     key={columnIdx}
                     type="button"
                     className={"column-chip " + (isExcluded ? "is-excluded" : "is-included")}
-                    title={isExcluded ? "Click to include" : "Click to exclude"}
+                    title={hint}
                     aria-pressed={!isExcluded}
                     onClick={() => onToggleExcludedColumn(position, column)}
                   >
-                    {column}
+                    <CutLabel text={column} hint={hint} />
                   </button>
                 );
               })}

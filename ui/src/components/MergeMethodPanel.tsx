@@ -1,6 +1,7 @@
 import { fileColumns } from "../lib/columns";
 import { joinHint, withJoinColumn } from "../lib/mergeRequest";
 import type { FileEntry, MergeDirection } from "../lib/types";
+import { JoinColumnSelect } from "./JoinColumnSelect";
 import { MethodOption } from "./MethodOption";
 import { OptionCheckbox } from "./OptionCheckbox";
 import "./MergeMethodPanel.css";
@@ -87,21 +88,12 @@ export function MergeMethodPanel({
                 <span className="join-columns-filename" title={entry.meta.filename}>
                   {entry.meta.filename}
                 </span>
-                <select
-                  className="join-columns-select"
-                  aria-label={`Join column of file ${position + 1}`}
+                <JoinColumnSelect
+                  label={`Join column of file ${position + 1}`}
                   value={joinColumns[position] ?? ""}
-                  onChange={(event) =>
-                    onJoinColumnsChange(withJoinColumn(joinColumns, files.length, position, event.target.value))
-                  }
-                >
-                  <option value="">— none —</option>
-                  {fileColumns(entry).map((column, columnIdx) => (
-                    <option key={columnIdx} value={column}>
-                      {column}
-                    </option>
-                  ))}
-                </select>
+                  columns={fileColumns(entry)}
+                  onChange={(value) => onJoinColumnsChange(withJoinColumn(joinColumns, files.length, position, value))}
+                />
               </div>
             ))}
             <div className="join-columns-hint">{joinHint(joinColumns)}</div>

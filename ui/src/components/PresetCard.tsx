@@ -1,4 +1,5 @@
 import { joinKeyOf, presetSummary } from "../lib/presets";
+import { CutLabel } from "./CutLabel";
 import type { Preset } from "../lib/types";
 import "./PresetCard.css";
 
@@ -48,7 +49,7 @@ function PresetDetails({ preset }: { preset: Preset }) {
         {preset.matchedColumnOrder.map((column, idx) => (
           <span className="preset-card-chip" key={idx}>
             <span className="preset-card-chip-number">{idx + 1}</span>
-            {column}
+            <CutLabel text={column} />
           </span>
         ))}
       </div>
@@ -74,11 +75,11 @@ function PresetDetails({ preset }: { preset: Preset }) {
                   column === key ? (
                     <span className="preset-card-chip is-join" key={idx} title="Join column">
                       <LinkIcon />
-                      {column}
+                      <CutLabel text={column} hint="Join column" />
                     </span>
                   ) : (
                     <span className="preset-card-chip" key={idx}>
-                      {column}
+                      <CutLabel text={column} />
                     </span>
                   ),
                 )}

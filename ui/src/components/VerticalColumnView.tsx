@@ -1,4 +1,5 @@
 import { useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
+import { CutLabel } from "./CutLabel";
 import { verticalLists } from "../lib/columns";
 import type { FileEntry } from "../lib/types";
 import "./VerticalColumnView.css";
@@ -145,6 +146,7 @@ export function VerticalColumnView({
           {matched.length === 0 && <span className="column-empty">No columns in common</span>}
           {matched.map((column, index) => {
             const isExcluded = excluded.has(column);
+            const hint = isExcluded ? "Click to include · drag to reorder" : "Click to exclude · drag to reorder";
             const chipClass = [
               "column-chip",
               "vertical-chip",
@@ -162,7 +164,7 @@ export function VerticalColumnView({
                     chipRefs.current[index] = chip;
                   }}
                   className={chipClass}
-                  title={isExcluded ? "Click to include · drag to reorder" : "Click to exclude · drag to reorder"}
+                  title={hint}
                   aria-pressed={!isExcluded}
                   onPointerDown={(event) => handlePointerDown(index, event)}
                   onPointerMove={handlePointerMove}
@@ -170,7 +172,7 @@ export function VerticalColumnView({
                   onPointerCancel={clearDrag}
                   onKeyDown={(event) => handleKeyDown(column, event)}
                 >
-                  {column}
+                  <CutLabel text={column} hint={hint} />
                 </button>
               </span>
             );
@@ -197,17 +199,18 @@ export function VerticalColumnView({
               const isExcluded = excluded.has(column);
               const isSelected = !isExcluded && selectedUnmatched.includes(column);
               const chipClass = isExcluded ? "is-excluded-quiet" : isSelected ? "is-selected" : "is-unmatched";
+              const hint = isSelected ? "Click to exclude" : "Click to include";
               return (
                 <button
                   key={column}
                   type="button"
                   className={"column-chip " + chipClass}
-                  title={isSelected ? "Click to exclude" : "Click to include"}
+                  title={hint}
                   aria-pressed={isSelected}
                   onClick={() => handleUnmatchedClick(column)}
                 >
                   {isSelected && <span className="column-chip-tick">✓</span>}
-                  {column}
+                  <CutLabel text={column} hint={hint} />
                 </button>
               );
             })}
