@@ -58,7 +58,7 @@ def test_exclusions_and_the_unmatched_selection(app, driver):
 
     chip_in_section(driver, 1, "phone").click()
     wait_for(lambda: chips(driver, 1)[1]["look"] == "is-selected", 5, message="phone to be selected")
-    assert chips(driver, 1)[1] == {"text": "✓ phone", "title": "Click to exclude", "look": "is-selected"}
+    assert chips(driver, 1)[1] == {"text": "✓phone", "title": "Click to exclude", "look": "is-selected"}
     hint = driver.find_element("css selector", ".column-hint").get_attribute("innerText")
     assert hint == "1 of 2 unmatched columns will be included"
     section_button(driver, 1, "All").click()

@@ -1,6 +1,6 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { MainPage } from "./MainPage";
+import { MainPage } from "./app/MainPage";
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>

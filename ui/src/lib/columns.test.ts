@@ -8,7 +8,7 @@ import {
   upkeepMatchedOrder,
   verticalLists,
 } from "./columns";
-import { entry } from "./testEntries";
+import { entry } from "../testing/entries";
 
 describe("normalizeColumns", () => {
   it.each([

@@ -1,5 +1,5 @@
 // The colour theme: an attribute on the root element that the palette keys on.
-import { readSetting, writeSetting } from "./settingsStore";
+import { readSetting, writeSetting } from "./settings-store";
 
 export const DARK_MODE_KEY = "darkMode";
 

@@ -1,25 +1,8 @@
-// Records that cross the bridge and the page's own file-list entry.
+// The page's own records: the file-list entry and the saved settings, beside the bridge's records.
 
-/** Answer of `parse_file`: what the back end found in one input file. */
-export interface FileMeta {
-  path: string;
-  filename: string;
-  format: string;
-  sheets: string[];
-  rowCount: number;
-  columns: string[];
-  previewRows: string[][];
-}
+import type { ExportSettings, FileConfig, FileMeta } from "../native/commands";
 
-/** Per-file options sent with `merge_and_export`. */
-export interface FileConfig {
-  path: string;
-  sheetIndex: number;
-  headerRow: number;
-  columnMap: Record<string, string>;
-  skipEmptyRows: boolean;
-  excludedColumns: string[];
-}
+export type { FileConfig, FileMeta };
 
 /** One row of the file list; `error` is null for a file the back end could read. */
 export interface FileEntry {
@@ -28,9 +11,9 @@ export interface FileEntry {
   error: string | null;
 }
 
-export type MergeDirection = "vertical" | "horizontal";
+export type MergeDirection = ExportSettings["mergeDirection"];
 
-export type OutputFormat = "xlsx" | "csv" | "tsv" | "txt";
+export type OutputFormat = ExportSettings["format"];
 
 export type ViewTab = "merge" | "apply" | "settings";
 

@@ -12,6 +12,7 @@ import {
   type DragDropEvent,
 } from "./index";
 import type { NativeBridge } from "./bridge";
+import { mergeAndExport, parseFile, revealInExplorer, type MergeRequest } from "./commands";
 
 // A stand-in for the shell's bridge: records every request and answers from a table.
 class FakeBridge implements NativeBridge {
@@ -82,6 +83,47 @@ describe("invoke and errors", () => {
     ["a number", 42, "42"],
   ])("errorText of %s", (_name, value, text) => {
     expect(errorText(value)).toBe(text);
+  });
+});
+
+describe("application commands", () => {
+  const request: MergeRequest = {
+    files: [{ path: "/in/a.csv", sheetIndex: 0, headerRow: 0, columnMap: {}, skipEmptyRows: true, excludedColumns: ["x"] }],
+    settings: {
+      outputPath: "/out/m.csv",
+      format: "csv",
+      includeHeader: true,
+      deduplicate: false,
+      mergeDirection: "vertical",
+      keepUnmatched: true,
+      selectedUnmatchedColumns: [],
+      renameDuplicates: false,
+      skipDuplicateColumns: false,
+      joinColumns: [""],
+      columnOrder: [],
+      strictColumnOrder: false,
+    },
+  };
+
+  it("each sends its own name with its named arguments and answers the back end's value", async () => {
+    bridge.answers.set("parse_file", ({ path }) => ({ path, filename: "a.csv" }));
+    bridge.answers.set("merge_and_export", ({ settings }) => settings.outputPath);
+    bridge.answers.set("reveal_in_explorer", () => null);
+    await expect(parseFile("/in/a.csv")).resolves.toEqual({ path: "/in/a.csv", filename: "a.csv" });
+    await expect(mergeAndExport(request)).resolves.toBe("/out/m.csv");
+    await expect(revealInExplorer("/out/m.csv")).resolves.toBeNull();
+    expect(bridge.calls).toEqual([
+      { command: "parse_file", args: { path: "/in/a.csv" } },
+      { command: "merge_and_export", args: { files: request.files, settings: request.settings } },
+      { command: "reveal_in_explorer", args: { path: "/out/m.csv" } },
+    ]);
+  });
+
+  it("a failed command rejects with the back end's text", async () => {
+    bridge.answers.set("merge_and_export", () => {
+      throw "Unknown output format: ods";
+    });
+    await expect(mergeAndExport(request)).rejects.toBe("Unknown output format: ods");
   });
 });
 

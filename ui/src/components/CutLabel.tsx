@@ -1,0 +1,22 @@
+import { useTextCut } from "../hooks/use-text-cut";
+import "./CutLabel.css";
+
+interface CutLabelProps {
+  text: string;
+  /** The tooltip of the element around the label, repeated after the text when it is cut. */
+  hint?: string;
+}
+
+/**
+ * A name that is cut with an ellipsis where its box ends. Only a cut name has
+ * its own tooltip: the whole name, then the hint the element around it gives.
+ */
+export function CutLabel({ text, hint }: CutLabelProps) {
+  const [ref, cut] = useTextCut<HTMLSpanElement>(text);
+  const title = cut ? (hint ? `${text}\n${hint}` : text) : undefined;
+  return (
+    <span ref={ref} className="cut-label" title={title}>
+      {text}
+    </span>
+  );
+}

@@ -1,0 +1,39 @@
+import type { MergeDirection } from "../../lib/types";
+import { HorizontalColumnView, type HorizontalColumnViewProps } from "./HorizontalColumnView";
+import { VerticalColumnView, type VerticalColumnViewProps } from "./VerticalColumnView";
+import "./ColumnAnalysis.css";
+
+/** Everything either view needs; `files` holds the readable files only, in list order. */
+export type ColumnAnalysisProps = VerticalColumnViewProps &
+  HorizontalColumnViewProps & {
+    direction: MergeDirection;
+  };
+
+export function ColumnAnalysis(props: ColumnAnalysisProps) {
+  return (
+    <section className="column-analysis" aria-label="Columns">
+      {props.direction === "vertical" ? (
+        <VerticalColumnView
+          files={props.files}
+          sharedColumns={props.sharedColumns}
+          keepUnmatched={props.keepUnmatched}
+          selectedUnmatched={props.selectedUnmatched}
+          onUnmatchedSelectionChange={props.onUnmatchedSelectionChange}
+          onToggleVerticalExclusion={props.onToggleVerticalExclusion}
+          onResetExcludedColumns={props.onResetExcludedColumns}
+          matchedColumnOrder={props.matchedColumnOrder}
+          onReorderMatchedColumns={props.onReorderMatchedColumns}
+        />
+      ) : (
+        <HorizontalColumnView
+          files={props.files}
+          skipDuplicateColumns={props.skipDuplicateColumns}
+          onToggleExcludedColumn={props.onToggleExcludedColumn}
+          onExcludeAllColumns={props.onExcludeAllColumns}
+          onIncludeAllColumns={props.onIncludeAllColumns}
+          onResetExcludedColumns={props.onResetExcludedColumns}
+        />
+      )}
+    </section>
+  );
+}

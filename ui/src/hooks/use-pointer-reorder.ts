@@ -1,0 +1,141 @@
+import { useRef, useState, type PointerEvent } from "react";
+
+export interface PointerReorderOptions {
+  /** A press that moves this many pixels or fewer is still a click. */
+  slop: number;
+  /**
+   * The item the pointer is over, given the items' elements by position (null
+   * where none is drawn); null keeps the last target.
+   */
+  targetAt: (items: readonly (HTMLElement | null)[], x: number, y: number) => number | null;
+  /** A drag released over another item: take `from` out and insert it at `to`. */
+  onReorder: (from: number, to: number) => void;
+  /** A press released without moving past the slop. */
+  onClick?: (index: number) => void;
+  /** Keeps a press from selecting text or starting the engine's own drag. */
+  preventDefault?: boolean;
+}
+
+export interface PointerReorder {
+  /** The pressed item while a press lasts, else null. */
+  dragIndex: number | null;
+  /** The item a release would move the pressed one to, once the pointer has moved; else null. */
+  dropIndex: number | null;
+  /** The ref callback of the item at `index`, whose box the targets are found by. */
+  itemRef: (index: number) => (element: HTMLElement | null) => void;
+  /** The pointer handlers of the element that starts a drag of the item at `index`. */
+  pressHandlers: (index: number) => {
+    onPointerDown: (event: PointerEvent<HTMLElement>) => void;
+    onPointerMove: (event: PointerEvent<HTMLElement>) => void;
+    onPointerUp: () => void;
+    onPointerCancel: () => void;
+  };
+}
+
+interface Press {
+  index: number;
+  x: number;
+  y: number;
+  moved: boolean;
+}
+
+/**
+ * Reordering a list by pressing an item and releasing it over another. The
+ * pressed element captures the pointer, so moves and the release reach it
+ * wherever the pointer goes. What is drawn comes from state; what a release
+ * acts on is kept in refs, current whatever has been drawn yet.
+ */
+export function usePointerReorder(options: PointerReorderOptions): PointerReorder {
+  const items = useRef<(HTMLElement | null)[]>([]);
+  const press = useRef<Press | null>(null);
+  const drop = useRef<number | null>(null);
+  const [dragIndex, setDragIndex] = useState<number | null>(null);
+  const [dropIndex, setDropIndex] = useState<number | null>(null);
+
+  function clear() {
+    press.current = null;
+    drop.current = null;
+    setDragIndex(null);
+    setDropIndex(null);
+  }
+
+  function onPointerDown(index: number, event: PointerEvent<HTMLElement>) {
+    if (event.button !== 0) return;
+    if (options.preventDefault) event.preventDefault();
+    try {
+      event.currentTarget.setPointerCapture(event.pointerId);
+    } catch {
+      // Without capture the drag still works while the pointer stays over the pressed element.
+    }
+    press.current = { index, x: event.clientX, y: event.clientY, moved: false };
+    drop.current = null;
+    setDragIndex(index);
+    setDropIndex(null);
+  }
+
+  function onPointerMove(event: PointerEvent<HTMLElement>) {
+    const current = press.current;
+    if (!current) return;
+    if (!current.moved && Math.hypot(event.clientX - current.x, event.clientY - current.y) > options.slop) {
+      current.moved = true;
+    }
+    if (!current.moved) return;
+    const target = options.targetAt(items.current, event.clientX, event.clientY);
+    if (target !== null && target !== drop.current) {
+      drop.current = target;
+      setDropIndex(target);
+    }
+  }
+
+  function onPointerUp() {
+    const current = press.current;
+    const target = drop.current;
+    clear();
+    if (!current) return;
+    if (current.moved) {
+      if (target !== null && target !== current.index) options.onReorder(current.index, target);
+    } else {
+      options.onClick?.(current.index);
+    }
+  }
+
+  return {
+    dragIndex,
+    dropIndex,
+    itemRef: (index) => (element) => {
+      items.current[index] = element;
+    },
+    pressHandlers: (index) => ({
+      onPointerDown: (event) => onPointerDown(index, event),
+      onPointerMove,
+      onPointerUp,
+      onPointerCancel: clear,
+    }),
+  };
+}
+
+/** The item whose vertical extent holds `y`; null between and outside the items. */
+export function itemAcross(items: readonly (HTMLElement | null)[], _x: number, y: number): number | null {
+  const hit = items.findIndex((item) => {
+    if (!item) return false;
+    const box = item.getBoundingClientRect();
+    return y >= box.top && y <= box.bottom;
+  });
+  return hit === -1 ? null : hit;
+}
+
+/** The item whose centre is nearest to the point; the earlier one wins a tie. */
+export function nearestItem(items: readonly (HTMLElement | null)[], x: number, y: number): number | null {
+  let best: number | null = null;
+  let bestDistance = Infinity;
+  items.forEach((item, idx) => {
+    if (!item) return;
+    const box = item.getBoundingClientRect();
+    const distance = Math.hypot(box.left + box.width / 2 - x, box.top + box.height / 2 - y);
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = idx;
+    }
+  });
+  return best;
+}
