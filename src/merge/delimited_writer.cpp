@@ -77,28 +77,55 @@ void append_text_field(std::string& out, std::string_view text, const Triggers& 
   sink.commit(put_text_field(sink.reserve(field_bound(text)), text, triggers));
 }
 
+// Cells fetched side by side per formatting step: rows are taken in slices of about this
+// many cells, so a table thousands of columns wide needs no more scratch than a narrow one.
+constexpr size_t kSliceCells = size_t{1} << 16;
+
 void format_rows(const Table& table, size_t begin, size_t end, const Triggers& triggers, char delimiter,
                  std::string& out) {
   size_t width = table.width();
+  size_t slice_rows = std::max<size_t>(1, kSliceCells / std::max<size_t>(1, width));
   std::vector<CellVector> scratch(width);
   std::vector<const CellRef*> columns(width);
-  for (size_t column_idx = 0; column_idx < width; ++column_idx) {
-    columns[column_idx] = table.column(column_idx).cells.range(begin, end, scratch[column_idx]);
-  }
   Sink sink(out);
-  for (size_t row = 0; row < end - begin; ++row) {
+  for (size_t slice = begin; slice < end; slice += slice_rows) {
+    size_t slice_end = std::min(end, slice + slice_rows);
     for (size_t column_idx = 0; column_idx < width; ++column_idx) {
-      CellRef cell = columns[column_idx][row];
-      std::string_view text = cell.is_null() ? std::string_view() : cell.text();
-      char* at = sink.reserve(field_bound(text) + 1);
-      if (column_idx > 0) *at++ = delimiter;
-      if (!cell.is_null()) at = put_text_field(at, text, triggers);
+      columns[column_idx] = table.column(column_idx).cells.range(slice, slice_end, scratch[column_idx]);
+    }
+    for (size_t row = 0; row < slice_end - slice; ++row) {
+      for (size_t column_idx = 0; column_idx < width; ++column_idx) {
+        CellRef cell = columns[column_idx][row];
+        std::string_view text = cell.is_null() ? std::string_view() : cell.text();
+        char* at = sink.reserve(field_bound(text) + 1);
+        if (column_idx > 0) *at++ = delimiter;
+        if (!cell.is_null()) at = put_text_field(at, text, triggers);
+        sink.commit(at);
+      }
+      char* at = sink.reserve(1);
+      *at++ = '\n';
       sink.commit(at);
+    }
+  }
+}
+
+// The header record. One sink for the whole record: a sink per name would grow the text
+// from its current size each time, which costs the square of the width.
+std::string format_header(const Table& table, const Triggers& triggers, char delimiter) {
+  std::string header;
+  {
+    Sink sink(header);  // sized to what it holds when it ends
+    for (size_t column_idx = 0; column_idx < table.width(); ++column_idx) {
+      const std::string& name = table.column(column_idx).name;
+      char* at = sink.reserve(field_bound(name) + 1);
+      if (column_idx > 0) *at++ = delimiter;
+      sink.commit(put_text_field(at, name, triggers));
     }
     char* at = sink.reserve(1);
     *at++ = '\n';
     sink.commit(at);
   }
+  return header;
 }
 
 // Formats the batches [first, first + count) of the table into `texts`.
@@ -168,12 +195,7 @@ Result<std::string> write_delimited(const Table& table, const ExportSettings& se
   if (!output) return fail(errors::could_not_create_file(output.error()));
   Triggers triggers = quote_triggers(delimiter);
   if (settings.include_header) {
-    std::string header;
-    for (size_t column_idx = 0; column_idx < table.width(); ++column_idx) {
-      if (column_idx > 0) header.push_back(delimiter);
-      append_text_field(header, table.column(column_idx).name, triggers);
-    }
-    header.push_back('\n');
+    std::string header = format_header(table, triggers, delimiter);
     auto written = output->write_all(header.data(), header.size());
     if (!written) return fail(errors::failed_to_write(written.error()));
   }
