@@ -23,9 +23,10 @@ Result<Table> build_loaded(std::vector<Column> columns, size_t height, std::vect
   return table;
 }
 
-// Cells of one scanned range, one vector per header column.
+// Cells of one scanned range, one column per header column.
 struct ScannedChunk {
-  std::vector<CellVector> columns;
+  std::vector<ColumnCells> columns;
+  size_t rows = 0;
   std::shared_ptr<TextBuffer> buffer = std::make_shared<TextBuffer>();
   bool ended_in_quotes = false;
 };
@@ -37,20 +38,26 @@ bool all_blank(const std::vector<CellRef>& fields) {
 ScannedChunk scan_chunk(std::string_view text, size_t begin, size_t end, char delimiter, size_t width,
                         bool skip_empty_rows) {
   ScannedChunk chunk;
-  chunk.columns.resize(width);
+  // A record shorter than the header gives its missing cells to no column: the builders
+  // keep such columns sparse, so short records cost what they hold.
+  std::vector<ColumnBuilder> builders(width);
   size_t expected_rows = (end - begin) / (width * 8 + 1) + 1;
-  for (auto& column : chunk.columns) column.reserve(expected_rows);
+  for (auto& builder : builders) builder.reserve(expected_rows);
   RecordScanner scanner(text, begin, end, delimiter, *chunk.buffer);
   std::vector<CellRef> fields;
+  size_t row = 0;
   while (scanner.next_record(fields)) {
     if (skip_empty_rows && all_blank(fields)) continue;
     size_t present = std::min(width, fields.size());
     for (size_t i = 0; i < present; ++i) {
       CellRef field = fields[i];
-      chunk.columns[i].push_back(field.is_null_or_empty() ? CellRef::null() : field);
+      builders[i].put(row, field.is_null_or_empty() ? CellRef::null() : field);
     }
-    for (size_t i = present; i < width; ++i) chunk.columns[i].push_back(CellRef::null());
+    ++row;
   }
+  chunk.rows = row;
+  chunk.columns.reserve(width);
+  for (auto& builder : builders) chunk.columns.push_back(builder.finish(row));
   chunk.ended_in_quotes = scanner.ended_in_quotes();
   return chunk;
 }
@@ -176,14 +183,14 @@ Result<Table> table_from_delimited_text(std::shared_ptr<const parse::DecodedText
   }
 
   size_t height = 0;
-  for (const auto& chunk : chunks) height += chunk.columns.empty() ? 0 : chunk.columns[0].size();
-  // Each chunk's cells become one part of the column: no cell is copied.
+  for (const auto& chunk : chunks) height += chunk.rows;
+  // Each chunk's cells become parts of the column: no cell is copied.
   std::vector<Column> columns(width);
   for (size_t column_idx = 0; column_idx < width; ++column_idx) {
     ColumnCells cells;
     for (auto& chunk : chunks) {
-      auto& part = chunk.columns[column_idx];
-      cells.append_part(std::make_shared<const CellVector>(std::move(part)), 0);
+      cells.append(chunk.columns[column_idx]);
+      chunk.columns[column_idx] = ColumnCells();
     }
     columns[column_idx] = Column{std::move(names[column_idx]), std::move(cells)};
   }

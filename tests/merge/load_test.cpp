@@ -90,6 +90,34 @@ TEST(DelimitedTable, ChunkedScanEqualsOneScan) {
   EXPECT_EQ(rows_of(*open_one), rows_of(*open_chunked));
 }
 
+// Records shorter than the header leave the rest of their row null, whichever way the
+// columns store it: long runs of short records, short records between full ones, records
+// longer than the header, blank records dropped among them.
+TEST(DelimitedTable, ShortRecordsReadAsNulls) {
+  const size_t width = 6;
+  std::string text = "a,b,c,d,e,f\n";
+  Cells expected;
+  for (size_t record = 0; record < 4000; ++record) {
+    size_t fields = record < 1000 ? 1 : (record < 2000 ? record % 8 : (record % 97 == 0 ? width : 2));
+    if (fields == 0) fields = 1;
+    std::vector<std::optional<std::string>> row(width);
+    for (size_t field = 0; field < fields; ++field) {
+      std::string value = field == 3 ? "" : std::to_string(record * 10 + field);
+      text += (field > 0 ? "," : "") + value;
+      if (field < width && !value.empty()) row[field] = value;
+    }
+    text += "\n";
+    if (record % 500 == 0) text += " , \n";  // blank, dropped on request
+    expected.push_back(row);
+  }
+  auto decoded = std::make_shared<const parse::DecodedText>(text, 0);
+  auto one = table_from_delimited_text(decoded, ',', 0, true, 1);
+  auto chunked = table_from_delimited_text(decoded, ',', 0, true, 8, 256);
+  ASSERT_TRUE(one.ok() && chunked.ok());
+  EXPECT_EQ(rows_of(*one), expected);
+  EXPECT_EQ(rows_of(*chunked), expected);
+}
+
 TEST(BlankText, UnicodeWhiteSpace) {
   EXPECT_TRUE(is_blank_text(""));
   EXPECT_TRUE(is_blank_text(" \t\r\n\v\f"));
