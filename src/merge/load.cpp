@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/out_of_memory.h"
 #include "merge/blank_text.h"
 #include "merge/delimited_scan.h"
 #include "merge/merge_errors.h"
@@ -85,15 +86,13 @@ Result<Table> table_from_rows(const HeaderAndRows& split, bool skip_empty_rows) 
   return build_loaded(std::move(columns), data->size(), {buffer});
 }
 
-Result<Table> load_workbook_table(const FileConfig& config) {
-  auto workbook = parse::open_workbook(config.path);
-  if (!workbook) return fail(errors::could_not_open(config.path, workbook.error()));
-  const auto& sheets = (*workbook)->sheet_names();
+Result<Table> load_workbook_table(const FileConfig& config, parse::Workbook& workbook) {
+  const auto& sheets = workbook.sheet_names();
   if (config.sheet_index >= sheets.size()) {
     return fail(errors::sheet_index_out_of_range(config.sheet_index));
   }
   const std::string& name = sheets[config.sheet_index];
-  auto range = (*workbook)->read_sheet(name);
+  auto range = workbook.read_sheet(name);
   if (!range) return fail(errors::could_not_read_sheet(name, range.error()));
   std::vector<parse::TextRow> rows = parse::range_to_rows(*range);
   return table_from_rows(split_header_rows(std::move(rows), config.header_row), config.skip_empty_rows);
@@ -103,21 +102,101 @@ void remove_excluded(Table& table, const std::vector<std::string>& excluded) {
   for (const auto& name : excluded) table.drop(name);
 }
 
-// Loads every file at once, each with a share of the cores, and answers the first failure
-// in list order, so the answer is the one a file-by-file load would give.
-Result<std::vector<Table>> load_in_parallel(const std::vector<FileConfig>& files,
-                                            const std::function<Result<Table>(size_t, size_t)>& load_one) {
-  std::vector<std::optional<Result<Table>>> loaded(files.size());
-  size_t share = std::max<size_t>(1, worker_count() / std::max<size_t>(1, files.size()));
+// One file taken as far as its own failures of format and access can arise: the extension
+// checked, a workbook opened, delimited text read and decoded. Files are opened this way one
+// after the other in list order, so a failing file stops the load before any later file is
+// touched; building the tables from them may then run side by side.
+struct OpenedFile {
+  FileConfig config;
+  std::unique_ptr<parse::Workbook> workbook;
+  std::shared_ptr<const parse::DecodedText> text;
+  std::optional<parse::Delimiter> delimiter;  // none: detected from the text
+};
+
+Result<std::shared_ptr<const parse::DecodedText>> read_decoded(const std::string& path) {
+  auto decoded = parse::read_text_file(path);
+  if (!decoded) return decoded.failure();
+  return std::make_shared<const parse::DecodedText>(std::move(decoded).value());
+}
+
+Result<OpenedFile> open_file(FileConfig config) {
+  std::string ext = parse::lowercase_extension(config.path);
+  OpenedFile opened;
+  if (ext == "xlsx" || ext == "xls" || ext == "ods") {
+    auto workbook = parse::open_workbook(config.path);
+    if (!workbook) return fail(errors::could_not_open(config.path, workbook.error()));
+    opened.workbook = std::move(workbook).value();
+  } else if (ext == "tsv") {
+    opened.delimiter = parse::Delimiter::Tab;
+  } else if (ext != "csv" && ext != "txt") {
+    return fail(errors::unsupported_format(ext));
+  }
+  if (!opened.workbook) {
+    auto text = read_decoded(config.path);
+    if (!text) return text.failure();
+    opened.text = std::move(text).value();
+  }
+  opened.config = std::move(config);
+  return opened;
+}
+
+// The table of an opened file, the file released; `threads` bounds a delimited scan.
+Result<Table> table_of(OpenedFile opened, size_t threads) {
+  const FileConfig& config = opened.config;
+  Result<Table> table = empty_table();
+  if (opened.workbook) {
+    table = load_workbook_table(config, *opened.workbook);
+    opened.workbook.reset();
+  } else {
+    parse::Delimiter delimiter =
+        opened.delimiter ? *opened.delimiter : parse::detect_delimiter_in_text(opened.text->view());
+    table = table_from_delimited_text(std::move(opened.text), static_cast<char>(delimiter), config.header_row,
+                                      config.skip_empty_rows, threads);
+  }
+  if (!table) return table;
+  remove_excluded(*table, config.excluded_columns);
+  return table;
+}
+
+// Opens and reads one file, answering running out of memory with a text that names it.
+Result<OpenedFile> open_guarded(FileConfig config) {
+  std::string out_of_memory = not_enough_memory_to_load(config.path);
+  return unless_out_of_memory(std::move(out_of_memory), [&] { return open_file(std::move(config)); });
+}
+Result<Table> table_of_guarded(OpenedFile opened, size_t threads) {
+  std::string out_of_memory = not_enough_memory_to_load(opened.config.path);
+  return unless_out_of_memory(std::move(out_of_memory), [&] { return table_of(std::move(opened), threads); });
+}
+
+// Opens the files one after the other in list order up to the first failure, then builds
+// the tables of the opened ones at once, each with a share of the cores. The answer is the
+// first failure in list order, the one a file-by-file load would give: a table of an
+// earlier file that fails wins over a later file that could not be opened.
+Result<std::vector<Table>> load_in_list_order(std::vector<FileConfig> files) {
+  std::vector<OpenedFile> opened;
+  opened.reserve(files.size());
+  std::optional<Failure> open_failure;
+  for (auto& config : files) {
+    auto file = open_guarded(std::move(config));
+    if (!file) {
+      open_failure = file.failure();
+      break;
+    }
+    opened.push_back(std::move(file).value());
+  }
+  std::vector<std::optional<Result<Table>>> loaded(opened.size());
+  size_t share = std::max<size_t>(1, worker_count() / std::max<size_t>(1, opened.size()));
   parallel_for(
-      files.size(), [&](size_t index) { loaded[index].emplace(load_one(index, share)); },
-      std::min(files.size(), worker_count()));
+      opened.size(),
+      [&](size_t index) { loaded[index].emplace(table_of_guarded(std::move(opened[index]), share)); },
+      std::min(opened.size(), worker_count()));
   std::vector<Table> tables;
-  tables.reserve(files.size());
+  tables.reserve(loaded.size());
   for (auto& result : loaded) {
     if (!*result) return result->failure();
     tables.push_back(std::move(*result).value());
   }
+  if (open_failure) return *open_failure;
   return tables;
 }
 
@@ -201,29 +280,18 @@ Result<Table> table_from_delimited_text(std::shared_ptr<const parse::DecodedText
 
 Result<Table> read_delimited_rows(const FileConfig& config, std::optional<parse::Delimiter> delimiter,
                                   size_t threads) {
-  auto decoded = parse::read_text_file(config.path);
-  if (!decoded) return decoded.failure();
-  auto text = std::make_shared<const parse::DecodedText>(std::move(decoded).value());
+  auto read = read_decoded(config.path);
+  if (!read) return read.failure();
+  auto text = std::move(read).value();
   parse::Delimiter chosen = delimiter ? *delimiter : parse::detect_delimiter_in_text(text->view());
   return table_from_delimited_text(std::move(text), static_cast<char>(chosen), config.header_row,
                                    config.skip_empty_rows, threads);
 }
 
 Result<Table> load_file_frame(const FileConfig& config, size_t threads) {
-  std::string ext = parse::lowercase_extension(config.path);
-  Result<Table> table = empty_table();
-  if (ext == "xlsx" || ext == "xls" || ext == "ods") {
-    table = load_workbook_table(config);
-  } else if (ext == "csv" || ext == "txt") {
-    table = read_delimited_rows(config, std::nullopt, threads);
-  } else if (ext == "tsv") {
-    table = read_delimited_rows(config, parse::Delimiter::Tab, threads);
-  } else {
-    return fail(errors::unsupported_format(ext));
-  }
-  if (!table) return table;
-  remove_excluded(*table, config.excluded_columns);
-  return table;
+  auto opened = open_guarded(config);
+  if (!opened) return opened.failure();
+  return table_of_guarded(std::move(opened).value(), threads);
 }
 
 std::vector<std::string> remove_column_name(std::vector<std::string> names, const std::string& name) {
@@ -236,15 +304,16 @@ Result<Table> load_file_for_join(const FileConfig& config, const std::string& ke
 }
 
 Result<std::vector<Table>> load_all_files(const std::vector<FileConfig>& files) {
-  return load_in_parallel(
-      files, [&](size_t index, size_t threads) { return load_file_frame(files[index], threads); });
+  return load_in_list_order(files);
 }
 
 Result<std::vector<Table>> load_all_files_for_join(const std::vector<FileConfig>& files,
                                                    const std::vector<std::string>& join_columns) {
-  return load_in_parallel(files, [&](size_t index, size_t threads) {
-    return load_file_for_join(files[index], join_key(join_columns, index), threads);
-  });
+  std::vector<FileConfig> spared;
+  spared.reserve(files.size());
+  for (size_t index = 0; index < files.size(); ++index)
+    spared.push_back(config_for_join(files[index], join_key(join_columns, index)));
+  return load_in_list_order(std::move(spared));
 }
 
 std::string join_key(const std::vector<std::string>& join_columns, size_t file_index) {

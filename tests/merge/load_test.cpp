@@ -213,15 +213,43 @@ TEST(LoadFileFrame, Failures) {
       << workbook.error();
 }
 
+// Files are opened in list order up to the first failure and their tables built after; the
+// answer is still the first failure in list order, also when an earlier file fails only
+// while its table is built.
 TEST(LoadAllFiles, FirstFailureInListOrderWins) {
   TempDir dir;
-  std::vector<FileConfig> files = {config_for(dir.write("ok.csv", "a\n1\n")),
-                                   config_for(dir.write("bad.ods2", "")),
-                                   config_for(dir.path("missing.csv"))};
-  auto tables = load_all_files(files);
-  ASSERT_FALSE(tables.ok());
-  EXPECT_EQ(tables.error(), "Unsupported format: .ods2");
+  std::string ok = dir.write("ok.csv", "a\n1\n");
+  std::string duplicate = dir.write("dup.csv", "a,a\n1,2\n");
+  std::string latin1 = dir.write("latin1.csv", "caf\xE9\n");
+  std::string missing = dir.path("missing.csv");
+  std::string missing_book = dir.path("missing.xlsx");
+  const std::string duplicate_text =
+      "DataFrame build error: duplicate: column with name 'a' has more than one occurrence";
+  const std::string missing_text = "Could not read file: No such file or directory (os error 2)";
+  struct Case {
+    std::vector<std::string> paths;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{ok, dir.write("bad.ods2", ""), missing}, "Unsupported format: .ods2"},
+      {{ok, missing, dir.path("never.xlsm")}, missing_text},
+      {{duplicate, missing}, duplicate_text},
+      {{ok, duplicate, dir.path("never.xlsm")}, duplicate_text},
+      {{latin1, missing}, "UTF-8 decode error: invalid utf-8 sequence of 1 bytes from index 3"},
+      {{ok, missing_book, duplicate}, "Could not open '" + missing_book + "': "},
+  };
+  for (const auto& c : cases) {
+    std::vector<FileConfig> files;
+    for (const auto& path : c.paths) files.push_back(config_for(path));
+    auto tables = load_all_files(files);
+    ASSERT_FALSE(tables.ok()) << c.error;
+    EXPECT_EQ(tables.error().substr(0, c.error.size()), c.error);
+    auto joined = load_all_files_for_join(files, {"a"});
+    ASSERT_FALSE(joined.ok()) << c.error;
+    EXPECT_EQ(joined.error().substr(0, c.error.size()), c.error);
+  }
   EXPECT_TRUE(load_all_files({})->empty());
+  EXPECT_EQ(load_all_files({config_for(ok), config_for(ok)})->size(), 2u);
 }
 
 TEST(LoadAllFilesForJoin, SparesEachFilesKey) {
