@@ -35,6 +35,10 @@ class ColumnCells {
 
   size_t size() const { return size_; }
   size_t part_count() const { return parts_.size(); }
+  // True when no row holds a cell (neighbouring runs of nulls are one part).
+  bool all_null() const {
+    return parts_.empty() || (parts_.size() == 1 && !parts_[0].cells && !parts_[0].sparse);
+  }
 
   // Random access: direct for one part, a binary search over the parts otherwise (and over
   // the rows of a sparse part).

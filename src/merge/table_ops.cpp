@@ -57,7 +57,8 @@ Table stack_tables(std::vector<Table> tables, const std::vector<std::string>& na
   return stacked;
 }
 
-CellVector gather_cells(const ColumnCells& source, const std::vector<uint32_t>& rows) {
+ColumnCells gather_cells(const ColumnCells& source, const std::vector<uint32_t>& rows) {
+  if (source.all_null()) return ColumnCells::nulls(rows.size());
   // A single part is read directly; a column of several parts is flattened once rather than
   // searched for every row.
   CellVector flat;
@@ -66,12 +67,23 @@ CellVector gather_cells(const ColumnCells& source, const std::vector<uint32_t>& 
     flat = source.flatten();
     cells = flat.data();
   }
-  CellVector gathered(rows.size());
-  parallel_for((rows.size() + (1 << 16) - 1) >> 16, [&](size_t block) {
-    size_t end = std::min(rows.size(), (block + 1) << 16);
-    for (size_t i = block << 16; i < end; ++i)
-      gathered[i] = rows[i] == kNoRow ? CellRef::null() : cells[rows[i]];
+  // Each block of rows becomes parts of its own, built only from the cells it holds: rows
+  // without a match, or matched to rows without a cell, cost nothing while they are many.
+  constexpr size_t kBlockRows = size_t{1} << 16;
+  std::vector<ColumnCells> blocks((rows.size() + kBlockRows - 1) / kBlockRows);
+  parallel_for(blocks.size(), [&](size_t block) {
+    size_t begin = block * kBlockRows;
+    size_t end = std::min(rows.size(), begin + kBlockRows);
+    ColumnBuilder builder;
+    builder.reserve(end - begin);
+    for (size_t i = begin; i < end; ++i) {
+      CellRef cell = rows[i] == kNoRow ? CellRef::null() : cells[rows[i]];
+      if (!cell.is_null()) builder.put(i - begin, cell);
+    }
+    blocks[block] = builder.finish(end - begin);
   });
+  ColumnCells gathered;
+  for (const auto& block : blocks) gathered.append(block);
   return gathered;
 }
 

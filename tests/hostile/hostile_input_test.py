@@ -124,14 +124,27 @@ def case_short_records(folder, checks):
     checks.equal("preview: rows", len(rows), 100)
     expected_row = {f"h{i}": "1" if i == 0 else "" for i in range(1000)}
     checks.equal("preview: first row", rows[0] if rows else answer, expected_row)
-    # Both files loaded whole, then two columns kept and the equal rows dropped.
+    # Both files stacked and their three million equal rows dropped.
     output = os.path.join(folder, "deduplicated.csv")
-    settings = export_settings(output, deduplicate=True)
-    settings.update(columnOrder=["h999", "h0"], strictColumnOrder=True)
-    code, answer = invoke(export_request([path, path], settings), address_space=limit)
+    code, answer = invoke(export_request([path, path], export_settings(output, deduplicate=True)),
+                          address_space=limit)
     checks.equal("export: exit code", code, 0)
     checks.equal("export: answer", answer, {"ok": output})
-    checks.equal("export: written", read_text(output), "h999,h0\n,1\n")
+    header = ",".join(f"h{i}" for i in range(1000))
+    checks.equal("export: written", read_text(output), header + "\n1" + "," * 999 + "\n")
+    # Joined to a file of the same shape under other names: each row of the left file takes
+    # the right file's first row for its key, whose other cells are absent.
+    right = os.path.join(folder, "short_right.csv")
+    with open(right, "w") as f:
+        f.write("k," + ",".join(f"r{i}" for i in range(1, 1000)) + "\n" + "1\n" * 1_500_000)
+    request = preview_request([path, right])
+    request["args"].update(mergeDirection="horizontal", joinColumns=["h0", "k"])
+    code, answer = invoke(request, address_space=limit)
+    checks.equal("join preview: exit code", code, 0)
+    rows = (answer or {}).get("ok") or []
+    checks.equal("join preview: rows", len(rows), 100)
+    expected_row.update({f"r{i}": "" for i in range(1, 1000)})
+    checks.equal("join preview: first row", rows[0] if rows else answer, expected_row)
 
 
 def case_out_of_memory(folder, checks):

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "merge/table_ops.h"
+
 namespace vexmar::merge {
 namespace {
 
@@ -126,6 +128,22 @@ TEST(ColumnBuilder, StackedAndGatheredColumnsKeepTheirCells) {
   EXPECT_EQ(spell(flat.data(), flat.size()), gathered_expected);
   CellVector scratch;
   EXPECT_EQ(spell(stacked.range(0, stacked.size(), scratch), stacked.size()), expected);
+
+  // The join's gather: any order, rows without a match, and a column without any cell.
+  std::vector<uint32_t> picks;
+  std::string picked_expected;
+  for (size_t i = 0; i < 200000; ++i) {
+    uint32_t row = static_cast<uint32_t>((i * 7919) % expected.size());
+    bool unmatched = i % 5 == 0;
+    picks.push_back(unmatched ? kNoRow : row);
+    picked_expected += unmatched ? '.' : expected[row];
+  }
+  ColumnCells picked = gather_cells(stacked, picks);
+  CellVector picked_flat = picked.flatten();
+  EXPECT_EQ(spell(picked_flat.data(), picked_flat.size()), picked_expected);
+  ColumnCells none = gather_cells(ColumnCells::nulls(10), picks);
+  EXPECT_EQ(none.size(), picks.size());
+  EXPECT_TRUE(none.all_null());
 }
 
 }  // namespace
