@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 #include <exception>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -170,8 +169,8 @@ Status write_rows(PendingOutput& output, const Table& table, const Triggers& tri
     if (next_first < batches) {
       try {
         formatter = std::thread(format_next);
-      } catch (const std::system_error&) {
-        formatted_inline = true;  // no thread to spare: format after writing instead
+      } catch (...) {
+        formatted_inline = true;  // no thread (or no memory for one): format after writing
       }
     }
     Status written = write_texts(output, ready);
