@@ -16,8 +16,15 @@ namespace vexmar::merge {
 namespace {
 
 // Rows per formatting task. Tasks run in waves: one wave is formatted while the one before
-// it is written, so at most two waves of text are held at a time.
+// it is written, so at most two waves of text are held at a time. A row takes at least a
+// byte per column, so wide tables take fewer rows per task to keep a task's text near
+// kBatchBytes.
 constexpr size_t kBatchRows = 4096;
+constexpr size_t kBatchBytes = size_t{1} << 20;
+
+size_t batch_rows(const Table& table) {
+  return std::clamp<size_t>(kBatchBytes / table.width(), 1, kBatchRows);
+}
 
 using Triggers = std::array<bool, 256>;
 
@@ -131,9 +138,10 @@ std::string format_header(const Table& table, const Triggers& triggers, char del
 void format_wave(const Table& table, size_t first, size_t count, const Triggers& triggers, char delimiter,
                  std::vector<std::string>& texts) {
   texts.assign(count, std::string());
+  size_t rows = batch_rows(table);
   parallel_for(count, [&](size_t i) {
-    size_t begin = (first + i) * kBatchRows;
-    size_t end = std::min(table.height(), begin + kBatchRows);
+    size_t begin = (first + i) * rows;
+    size_t end = std::min(table.height(), begin + rows);
     format_rows(table, begin, end, triggers, delimiter, texts[i]);
   });
 }
@@ -149,7 +157,7 @@ Status write_texts(PendingOutput& output, const std::vector<std::string>& texts)
 Status write_rows(PendingOutput& output, const Table& table, const Triggers& triggers, char delimiter) {
   // A table without columns has no fields to write, whatever its height.
   if (table.width() == 0) return ok_status();
-  size_t batches = (table.height() + kBatchRows - 1) / kBatchRows;
+  size_t batches = (table.height() + batch_rows(table) - 1) / batch_rows(table);
   size_t wave = worker_count();
   std::vector<std::string> ready;
   std::vector<std::string> next;
