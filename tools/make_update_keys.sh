@@ -3,6 +3,7 @@
 # (default: ~/.vexmar-update-keys; give another as the first argument) and prints the public
 # key's base64 text, the form VEXMAR_UPDATE_PUBKEY takes. Only the public half belongs in the
 # repository (config/update-public-key.txt); the secret key never does.
+# Each release is then signed with tools/sign_release.sh.
 #   tools/make_update_keys.sh [KEY_DIR] [--unencrypted]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "base/json_read.h"
 #include "lib/invoke.h"
 #include "lib/json_writer.h"
 
@@ -46,12 +47,9 @@ std::optional<std::string> decode_base64(const std::string& text) {
 Answer error_answer(const std::string& text) { return Answer{false, vexmar::lib::json_string(text)}; }
 
 Answer answer_line(const std::string& line) {
-  nlohmann::json request;
-  try {
-    request = nlohmann::json::parse(line);
-  } catch (const nlohmann::json::exception& error) {
-    return error_answer(std::string("invalid request: ") + error.what());
-  }
+  vexmar::ParsedJson parsed = vexmar::parse_json(line);
+  if (!parsed) return error_answer("invalid request: " + parsed.message);
+  nlohmann::json& request = parsed.value;
   if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
     return error_answer("invalid request: expected an object with a string \"cmd\"");
   }

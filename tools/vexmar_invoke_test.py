@@ -26,6 +26,7 @@ def main() -> int:
             json.dumps({"cmd": "parse_file", "args": {"path": os.path.join(folder, "missing.tsv")}}),
             json.dumps({"nocmd": 1}),
             json.dumps({"cmd": "parse_file", "args": {"path": csv_path}}),
+            '{"cmd": "parse_file", "args": {"path": ' + "[" * 60000 + "]" * 60000 + "}}",
         ]
         run = subprocess.run([program], input="\n".join(requests) + "\n", capture_output=True, text=True, timeout=60)
         lines = run.stdout.splitlines()
@@ -58,6 +59,7 @@ def main() -> int:
         check("missing file", answers[5], {"err": "Could not read file: No such file or directory (os error 2)"})
         check("no cmd", list(answers[6].keys()), ["err"])
         check("reads on after bad lines", answers[7], {"ok": meta})
+        check("too deep", answers[8], {"err": "invalid request: nested deeper than 128 levels"})
         check("compact answer line", lines[0].startswith('{"ok": {"path":'), True)
     for failure in failures:
         print(failure)

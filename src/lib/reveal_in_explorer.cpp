@@ -1,9 +1,13 @@
 #include "lib/reveal_in_explorer.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cerrno>
 #include <string_view>
 #include <vector>
 
+#include "base/os_error.h"
 #include "lib/process_spawn.h"
 
 namespace vexmar::lib {
@@ -59,8 +63,19 @@ std::string opener_argument(const std::string& target) {
   return "./" + target;
 }
 
+Status check_opens_as_folder(const std::string& argument) {
+  struct stat info {};
+  if (::stat(argument.c_str(), &info) != 0) return errno == ENOENT ? ok_status() : fail(os_error_text(errno));
+  if (!S_ISDIR(info.st_mode)) return fail(os_error_text(ENOTDIR));
+  return ok_status();
+}
+
 Status reveal_in_explorer(const std::string& path) {
-  Status started = start_detached("xdg-open", {opener_argument(explorer_target(path))});
+  std::string argument = opener_argument(explorer_target(path));
+  if (Status folder = check_opens_as_folder(argument); !folder) {
+    return fail("Could not open Explorer: " + folder.error());
+  }
+  Status started = start_detached("xdg-open", {argument});
   if (!started) return fail("Could not open Explorer: " + started.error());
   return ok_status();
 }

@@ -17,8 +17,15 @@ std::string explorer_target(const std::string& path);
 // relative target behind "./", so no target can read as an option or a URL to the opener.
 std::string opener_argument(const std::string& target);
 
-// Starts `xdg-open` on the folder of `path` without waiting for it.
-// Fails with "Could not open Explorer: {cause}" when the opener cannot be started.
+// Whether the opener may be given `argument`: a folder (or a link to one), or a path where
+// nothing exists, which the opener reports as missing itself. Anything else, a file or a path
+// through a file, it would open with that file's default program. Fails with the system's
+// message: "Not a directory (os error 20)", or why the path could not be looked at.
+Status check_opens_as_folder(const std::string& argument);
+
+// Starts `xdg-open` on the folder of `path` without waiting for it. Fails with
+// "Could not open Explorer: {cause}" when that folder is not one (check_opens_as_folder) or the
+// opener cannot be started.
 Status reveal_in_explorer(const std::string& path);
 
 }  // namespace vexmar::lib

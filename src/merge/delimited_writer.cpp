@@ -208,6 +208,10 @@ Result<std::string> write_delimited(const Table& table, const ExportSettings& se
   }
   auto written = write_rows(*output, table, triggers, delimiter);
   if (!written) return fail(errors::failed_to_write(written.error()));
+  // The data reach the disk before the file takes the old one's place: a failure to flush
+  // them is a failed write.
+  auto synced = output->sync();
+  if (!synced) return fail(errors::failed_to_write(synced.error()));
   auto committed = output->commit();
   if (!committed) return fail(errors::could_not_create_file(committed.error()));
   return settings.output_path;

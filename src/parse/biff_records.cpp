@@ -8,13 +8,6 @@
 namespace vexmar::parse {
 namespace {
 
-// Windows-1252 differs from Latin-1 only in 0x80-0x9F; the five unassigned bytes keep their
-// Latin-1 control code points.
-constexpr uint16_t kWindows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 constexpr uint32_t kReplacement = 0xFFFD;
 
 }  // namespace
@@ -164,7 +157,8 @@ bool ContinuedData::read_chars(size_t count, bool wide, std::string& out) {
             flush_pending();
             pending_high = unit;
           } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            append_utf8(pending_high != 0 ? 0x10000 + ((pending_high - 0xD800) << 10) + (unit - 0xDC00) : kReplacement,
+            append_utf8(pending_high != 0 ? 0x10000 + ((pending_high - 0xD800) << 10) + (unit - 0xDC00)
+                                          : kReplacement,
                         out);
             pending_high = 0;
           } else {
@@ -212,16 +206,13 @@ bool ContinuedData::read_biff8_string(std::string& out, bool long_count, bool ri
   return skip(size_t{run_count} * 4) && skip(phonetic_bytes);
 }
 
-bool ContinuedData::read_biff5_string(std::string& out, bool long_count) {
+bool ContinuedData::read_biff5_string(std::string& out, bool long_count, const CodePage& code_page) {
   uint16_t count = 0;
   if (!read_count(long_count, count)) return false;
-  for (uint16_t i = 0; i < count; ++i) {
-    uint8_t byte;
-    if (!read_u8(byte)) return false;
-    uint32_t cp = byte;
-    if (byte >= 0x80 && byte <= 0x9F) cp = kWindows1252High[byte - 0x80];
-    append_utf8(cp, out);
-  }
+  // The count is of bytes: a character of a double-byte code page takes two.
+  std::string bytes(count, '\0');
+  if (!read_raw(bytes.data(), count)) return false;
+  code_page.append_text(bytes, out);
   return true;
 }
 
@@ -241,15 +232,24 @@ CellValue decode_rk(uint32_t rk) {
 
 std::optional<CellErrorKind> biff_error_kind(uint8_t code) {
   switch (code) {
-    case 0x00: return CellErrorKind::Null;
-    case 0x07: return CellErrorKind::Div0;
-    case 0x0F: return CellErrorKind::Value;
-    case 0x17: return CellErrorKind::Ref;
-    case 0x1D: return CellErrorKind::Name;
-    case 0x24: return CellErrorKind::Num;
-    case 0x2A: return CellErrorKind::NA;
-    case 0x2B: return CellErrorKind::GettingData;
-    default: return std::nullopt;
+    case 0x00:
+      return CellErrorKind::Null;
+    case 0x07:
+      return CellErrorKind::Div0;
+    case 0x0F:
+      return CellErrorKind::Value;
+    case 0x17:
+      return CellErrorKind::Ref;
+    case 0x1D:
+      return CellErrorKind::Name;
+    case 0x24:
+      return CellErrorKind::Num;
+    case 0x2A:
+      return CellErrorKind::NA;
+    case 0x2B:
+      return CellErrorKind::GettingData;
+    default:
+      return std::nullopt;
   }
 }
 

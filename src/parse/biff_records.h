@@ -11,13 +11,16 @@
 #include <vector>
 
 #include "parse/cell_value.h"
+#include "parse/code_page.h"
 
 namespace vexmar::parse {
 
 inline uint16_t read_le16(const char* p) {
   return static_cast<uint16_t>(static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8);
 }
-inline uint32_t read_le32(const char* p) { return read_le16(p) | static_cast<uint32_t>(read_le16(p + 2)) << 16; }
+inline uint32_t read_le32(const char* p) {
+  return read_le16(p) | static_cast<uint32_t>(read_le16(p + 2)) << 16;
+}
 double read_le_double(const char* p);
 
 // One BIFF record: its type and its payload inside the stream.
@@ -62,11 +65,12 @@ class ContinuedData {
 
   // A BIFF8 string (XLUnicodeString, or the rich/extended form of the shared string table
   // when `rich_form`), appended to `out` as UTF-8; its formatting runs and phonetic data are
-  // skipped. `long_count` selects a 16-bit character count (else 8-bit).
+  // skipped. `long_count` selects a 16-bit character count (else 8-bit). Its 8-bit form holds
+  // UTF-16 characters without their zero high byte, whatever the workbook's code page.
   bool read_biff8_string(std::string& out, bool long_count, bool rich_form);
-  // A BIFF5 string: an 8- or 16-bit count followed by bytes, read as Windows-1252 (the code
-  // page of nearly every such file).
-  bool read_biff5_string(std::string& out, bool long_count);
+  // A BIFF5 string: an 8- or 16-bit count followed by that many bytes of text in the
+  // workbook's code page.
+  bool read_biff5_string(std::string& out, bool long_count, const CodePage& code_page);
 
  private:
   bool read_raw(char* out, size_t count);

@@ -1,8 +1,10 @@
 #include "parse/cell_value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace vexmar::parse {
 
@@ -66,7 +68,59 @@ void append_float(double value, std::string& out) {
   }
 }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether decimal float text (already matched as such) lies above a double's range rather than
+// below it: the decimal exponent of its first significant digit decides. The exponent is
+// saturated, since a file may spell any number of digits.
+bool magnitude_at_least_one(std::string_view text) {
+  constexpr long long kSaturated = 1'000'000'000'000;
+  size_t pos = text.empty() || text.front() != '-' ? 0 : 1;
+  long long order = 0;
+  bool significant = false;
+  for (; pos < text.size() && is_digit(text[pos]); ++pos) {
+    if (significant) {
+      order = std::min(order + 1, kSaturated);
+    } else if (text[pos] != '0') {
+      significant = true;
+    }
+  }
+  if (pos < text.size() && text[pos] == '.') {
+    for (++pos; pos < text.size() && is_digit(text[pos]); ++pos) {
+      if (significant) continue;
+      --order;
+      if (text[pos] != '0') significant = true;
+    }
+    order = std::max(order, -kSaturated);
+  }
+  long long exponent = 0;
+  if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+    ++pos;
+    bool negative = pos < text.size() && text[pos] == '-';
+    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) ++pos;
+    for (; pos < text.size() && is_digit(text[pos]); ++pos) {
+      exponent = std::min(exponent * 10 + (text[pos] - '0'), kSaturated);
+    }
+    if (negative) exponent = -exponent;
+  }
+  return order + exponent >= 0;
+}
+
 }  // namespace
+
+std::optional<double> parse_number_text(std::string_view text) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  double number = 0;
+  auto [stop, error] = std::from_chars(begin, end, number);
+  if (stop != end || text.empty()) return std::nullopt;
+  if (error == std::errc()) return number;
+  if (error != std::errc::result_out_of_range) return std::nullopt;
+  // from_chars leaves the value unset beyond a double's range, where a reader rounds to the
+  // nearest representable value: the infinity or the zero of the text's sign.
+  double magnitude = magnitude_at_least_one(text) ? std::numeric_limits<double>::infinity() : 0.0;
+  return text.front() == '-' ? -magnitude : magnitude;
+}
 
 std::string_view cell_error_name(CellErrorKind kind) {
   switch (kind) {

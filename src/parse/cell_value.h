@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,14 +18,44 @@ std::string_view cell_error_name(CellErrorKind kind);
 // heap string of its own.
 class CellValue {
  public:
-  enum class Kind : uint8_t { Empty, Integer, Float, Text, Boolean, DateTime, IsoDateTime, IsoDuration, Error };
+  enum class Kind : uint8_t {
+    Empty,
+    Integer,
+    Float,
+    Text,
+    Boolean,
+    DateTime,
+    IsoDateTime,
+    IsoDuration,
+    Error
+  };
 
   CellValue() = default;
-  static CellValue integer(int64_t v) { CellValue c(Kind::Integer); c.int_ = v; return c; }
-  static CellValue floating(double v) { CellValue c(Kind::Float); c.num_ = v; return c; }
-  static CellValue date_time(double serial) { CellValue c(Kind::DateTime); c.num_ = serial; return c; }
-  static CellValue boolean(bool v) { CellValue c(Kind::Boolean); c.bool_ = v; return c; }
-  static CellValue error(CellErrorKind e) { CellValue c(Kind::Error); c.err_ = e; return c; }
+  static CellValue integer(int64_t v) {
+    CellValue c(Kind::Integer);
+    c.int_ = v;
+    return c;
+  }
+  static CellValue floating(double v) {
+    CellValue c(Kind::Float);
+    c.num_ = v;
+    return c;
+  }
+  static CellValue date_time(double serial) {
+    CellValue c(Kind::DateTime);
+    c.num_ = serial;
+    return c;
+  }
+  static CellValue boolean(bool v) {
+    CellValue c(Kind::Boolean);
+    c.bool_ = v;
+    return c;
+  }
+  static CellValue error(CellErrorKind e) {
+    CellValue c(Kind::Error);
+    c.err_ = e;
+    return c;
+  }
   static CellValue text(std::string_view s) { return with_text(Kind::Text, s); }
   static CellValue iso_date_time(std::string_view s) { return with_text(Kind::IsoDateTime, s); }
   static CellValue iso_duration(std::string_view s) { return with_text(Kind::IsoDuration, s); }
@@ -64,6 +95,11 @@ std::string cell_to_text(const CellValue& cell);
 
 // Appends the text of a cell to `out` (the allocation-free form of cell_to_text).
 void append_cell_text(const CellValue& cell, std::string& out);
+
+// A number as a workbook stores it in text (XLSX <v>, ODS office:value): a decimal float,
+// read to the nearest double. Text beyond a double's range still reads: too large gives an
+// infinity of its sign, too small a zero of its sign. Nothing for text that is no number.
+std::optional<double> parse_number_text(std::string_view text);
 
 // The shortest plain decimal form of a double: fewest significant digits that read back
 // exactly, positional notation, never an exponent.

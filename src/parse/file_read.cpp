@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/os.h"
+
 namespace vexmar::parse {
 
 namespace {
@@ -148,7 +150,7 @@ int read_ranges_in_parallel(int fd, char* data, size_t size) {
 
 FileRead read_whole_file(const std::string& path) {
   FileRead outcome;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = os().open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     outcome.error = errno;
     return outcome;

@@ -54,8 +54,9 @@ struct FileRead {
   int error = 0;
 };
 
-// Reads the whole file at `path` (open, size, read until the end). A large regular file is
-// read as a few ranges at once on short-lived threads, all joined before this returns.
+// Reads the whole file at `path` (open, size, read until the end); a path holding a NUL
+// character fails with EINVAL. A large regular file is read as a few ranges at once on
+// short-lived threads, all joined before this returns.
 FileRead read_whole_file(const std::string& path);
 
 }  // namespace vexmar::parse

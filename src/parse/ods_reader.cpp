@@ -1,6 +1,8 @@
-// The ODS reader: content.xml streamed once at open into the used range of every sheet.
-// Repeated rows and cells are expanded only where they carry a value, so the long runs of
-// empty repeated cells that spreadsheet programs write cost nothing.
+// The ODS reader. All sheets live in one part, content.xml, which is streamed once at open for
+// the sheet names, and again for a sheet when it is asked for; only that sheet's cells are
+// built, so a file whose sheets each claim the largest range costs one such range, not one per
+// sheet. Repeated rows and cells are expanded only where they carry a value, so the long runs
+// of empty repeated cells that spreadsheet programs write cost nothing.
 #include <algorithm>
 #include <charconv>
 #include <optional>
@@ -22,8 +24,13 @@ constexpr std::string_view kTextNs = "urn:oasis:names:tc:opendocument:xmlns:text
 
 // Rows a sheet may address; beyond the largest sheet any ODS program writes.
 constexpr uint64_t kMaxOdsRows = uint64_t{1} << 24;
-// A text:s element may ask for any number of spaces: bound what a whole document expands to.
+// A text:s element may ask for any number of spaces: bound what a whole sheet expands to.
 constexpr uint64_t kMaxExpandedSpaces = uint64_t{64} << 20;
+// Parsing content.xml is most of the cost of reading a sheet, and the probe and a default load
+// ask for the first sheet right after opening: the opening pass builds its cells on the way,
+// unless they grow past this many (a few hundred MB), when building an unasked sheet would
+// cost more than parsing it again.
+constexpr uint64_t kFirstSheetCellsAtOpening = uint64_t{1} << 22;
 
 Failure ods_error(const std::string& detail) { return fail("Ods error: " + detail); }
 
@@ -35,11 +42,6 @@ uint64_t parse_count(std::optional<std::string_view> text) {
   // Far beyond any sheet's edge; keeps position arithmetic clear of overflow.
   return std::min(value, uint64_t{1} << 40);
 }
-
-struct SheetCells {
-  std::string name;
-  Result<CellRange> range = CellRange{};
-};
 
 enum class ValueKind : uint8_t { None, Number, Date, Time, Boolean, String };
 
@@ -54,9 +56,25 @@ ValueKind value_kind(std::optional<std::string_view> type) {
   return ValueKind::None;
 }
 
+// What a pass over content.xml is for: opening takes every sheet name and, on the way, the first
+// sheet's cells while they stay small; reading a sheet takes its cells and stops after it
+// (nothing later can change it), leaving the names incomplete.
+enum class ContentPass : uint8_t { Opening, Sheet };
+
+// Collects the names of the sheets and the cells of one, the `wanted` sheet (its position
+// among the sheets). A sheet that breaks a bound fails alone: the names are still needed.
 class ContentHandler : public XmlHandler {
  public:
-  std::vector<SheetCells> sheets;
+  ContentHandler(size_t wanted, ContentPass pass) : wanted_(wanted), pass_(pass) {}
+
+  std::vector<std::string> names;
+  // The wanted sheet's used range or failure; empty when the document holds no such sheet, or
+  // when the opening pass left a large first sheet to be read when asked for.
+  std::optional<Result<CellRange>> wanted_range;
+
+  // Whether the parse ended because the wanted sheet was complete (its failure text is then
+  // no failure).
+  bool stopped_early() const { return stopped_early_; }
 
   void on_start(const XmlName& name, const XmlAttributes& attributes) override {
     if (name.ns == kTableNs) {
@@ -88,10 +106,12 @@ class ContentHandler : public XmlHandler {
       // Tables nested inside cells are not sheets.
       if (++table_depth_ > 1) return;
       auto sheet_name = attributes.find(kTableNs, "name");
-      sheets.push_back({std::string(sheet_name.value_or("")), CellRange{}});
-      builder_.emplace();
-      row_ = 0;
-    } else if (table_depth_ != 1) {
+      names.emplace_back(sheet_name.value_or(""));
+      if (names.size() - 1 == wanted_) {
+        builder_.emplace();
+        row_ = 0;
+      }
+    } else if (table_depth_ != 1 || !builder_) {
       return;
     } else if (local == "table-row") {
       row_repeat_ = parse_count(attributes.find(kTableNs, "number-rows-repeated"));
@@ -104,8 +124,8 @@ class ContentHandler : public XmlHandler {
 
   void end_table_element(std::string_view local) {
     if (local == "table") {
-      if (table_depth_-- == 1) end_sheet();
-    } else if (table_depth_ != 1) {
+      if (table_depth_-- == 1 && builder_) end_sheet();
+    } else if (table_depth_ != 1 || !builder_) {
       return;
     } else if (local == "table-row") {
       end_row();
@@ -124,7 +144,7 @@ class ContentHandler : public XmlHandler {
       uint64_t count = parse_count(attributes.find(kTextNs, "c"));
       expanded_spaces_ += count;
       if (expanded_spaces_ > kMaxExpandedSpaces) {
-        abort("Too many repeated spaces in the document");
+        fail_sheet("Too many repeated spaces in sheet '" + names.back() + "'");
         return;
       }
       text_.append(static_cast<size_t>(count), ' ');
@@ -164,8 +184,8 @@ class ContentHandler : public XmlHandler {
     CellValue value = covered_ ? CellValue() : cell_value();
     if (!value.is_empty()) {
       if (column_ + cell_repeat_ > kMaxSheetColumns) {
-        abort("Cell beyond column " + std::to_string(kMaxSheetColumns) + " in sheet '" + sheets.back().name +
-              "'");
+        fail_sheet("Cell beyond column " + std::to_string(kMaxSheetColumns) + " in sheet '" + names.back() +
+                   "'");
         return;
       }
       if (!reserve_cells(cell_repeat_)) return;
@@ -180,10 +200,8 @@ class ContentHandler : public XmlHandler {
   CellValue cell_value() {
     switch (kind_) {
       case ValueKind::Number: {
-        double number = 0;
-        const char* end = attribute_value_.data() + attribute_value_.size();
-        auto [stop, error] = std::from_chars(attribute_value_.data(), end, number);
-        if (has_attribute_value_ && error == std::errc() && stop == end) return CellValue::floating(number);
+        std::optional<double> number = parse_number_text(attribute_value_);
+        if (has_attribute_value_ && number) return CellValue::floating(*number);
         // A number we cannot read keeps the text the cell shows.
         return text_.empty() ? CellValue() : CellValue::text(builder_->store(text_));
       }
@@ -211,7 +229,7 @@ class ContentHandler : public XmlHandler {
   void end_row() {
     if (!row_cells_.empty()) {
       if (row_ + row_repeat_ > kMaxOdsRows) {
-        abort("Row beyond " + std::to_string(kMaxOdsRows) + " in sheet '" + sheets.back().name + "'");
+        fail_sheet("Row beyond " + std::to_string(kMaxOdsRows) + " in sheet '" + names.back() + "'");
         return;
       }
       if (row_repeat_ > 1 && !reserve_cells(row_cells_.size() * (row_repeat_ - 1))) return;
@@ -226,19 +244,46 @@ class ContentHandler : public XmlHandler {
   // Repeats multiply cells: refuse before materialising more than any used range may hold.
   bool reserve_cells(uint64_t more) {
     planned_cells_ += more;
+    if (pass_ == ContentPass::Opening && planned_cells_ > kFirstSheetCellsAtOpening) {
+      stop_building();
+      wanted_range.reset();
+      return false;
+    }
     if (planned_cells_ > kMaxRangeCells) {
-      abort("Sheet '" + sheets.back().name + "' holds too many cells");
+      fail_sheet("Sheet '" + names.back() + "' holds too many cells");
       return false;
     }
     return true;
   }
 
-  void end_sheet() {
-    sheets.back().range = builder_->finish();
-    builder_.reset();
-    planned_cells_ = 0;
+  // The sheet fails with `text`; the rest of its cells are passed over.
+  void fail_sheet(std::string text) {
+    wanted_range = fail(std::move(text));
+    stop_building();
+    stop_if_done();
   }
 
+  void stop_building() {
+    builder_.reset();
+    in_cell_ = false;
+    row_cells_.clear();
+  }
+
+  void end_sheet() {
+    wanted_range = builder_->finish();
+    builder_.reset();
+    stop_if_done();
+  }
+
+  void stop_if_done() {
+    if (pass_ != ContentPass::Sheet) return;
+    stopped_early_ = true;
+    abort("stopped after the wanted sheet");
+  }
+
+  const size_t wanted_;
+  const ContentPass pass_;
+  bool stopped_early_ = false;
   std::optional<RangeBuilder> builder_;
   int table_depth_ = 0;
   uint64_t row_ = 0;
@@ -260,26 +305,59 @@ class ContentHandler : public XmlHandler {
   int annotation_depth_ = 0;
 };
 
+struct ContentRead {
+  std::vector<std::string> names;  // all of them, unless the read stopped after the sheet
+  std::optional<Result<CellRange>> sheet;
+};
+
+// Reads the cells of the sheet at `position` from content.xml, and the names of the sheets.
+Result<ContentRead> read_content(const ZipArchive& archive, uint64_t content, size_t position,
+                                 ContentPass pass) {
+  ContentHandler handler(position, pass);
+  XmlStream stream(handler);
+  Status streamed = archive.stream(content, [&stream](std::string_view chunk) { return stream.feed(chunk); });
+  if (streamed) streamed = stream.finish();
+  if (!streamed && !handler.stopped_early()) return streamed.failure();
+  return ContentRead{std::move(handler.names), std::move(handler.wanted_range)};
+}
+
 class OdsWorkbook : public Workbook {
  public:
-  explicit OdsWorkbook(std::vector<SheetCells> sheets) : sheets_(std::move(sheets)) {
-    for (const SheetCells& sheet : sheets_) names_.push_back(sheet.name);
-  }
+  OdsWorkbook(ZipArchive archive, uint64_t content, std::vector<std::string> names,
+              std::optional<Result<CellRange>> first_sheet)
+      : archive_(std::move(archive)),
+        content_(content),
+        names_(std::move(names)),
+        first_sheet_(std::move(first_sheet)) {}
 
   const std::vector<std::string>& sheet_names() const override { return names_; }
 
   Result<CellRange> read_sheet(const std::string& name) override {
-    for (const SheetCells& sheet : sheets_) {
-      if (sheet.name != name) continue;
-      if (!sheet.range) return ods_error(sheet.range.error());
-      return sheet.range.value();
+    auto found = std::find(names_.begin(), names_.end(), name);
+    if (found == names_.end()) return ods_error(worksheet_not_found(name));
+    auto position = static_cast<size_t>(found - names_.begin());
+    std::optional<Result<CellRange>> range;
+    // Never more than one sheet's cells at a time: the first sheet's, kept from opening, go
+    // as soon as another is asked for.
+    range.swap(first_sheet_);
+    if (position != 0 || !range) {
+      range.reset();
+      Result<ContentRead> content = read_content(archive_, content_, position, ContentPass::Sheet);
+      if (!content) return ods_error(content.error());
+      range = std::move(content->sheet);
     }
-    return ods_error(worksheet_not_found(name));
+    if (!range) return ods_error(worksheet_not_found(name));
+    if (!*range) return ods_error(range->error());
+    return std::move(**range);
   }
 
  private:
-  std::vector<SheetCells> sheets_;
+  ZipArchive archive_;
+  uint64_t content_;  // the index of content.xml
   std::vector<std::string> names_;
+  // The first sheet's cells as the opening pass built them, until asked for; empty when that
+  // pass left them to a pass of their own.
+  std::optional<Result<CellRange>> first_sheet_;
 };
 
 // An encrypted ODS package is still a ZIP, but its manifest names how content.xml is encrypted.
@@ -302,13 +380,10 @@ Result<std::unique_ptr<Workbook>> open_ods(const std::string& path) {
   auto content = archive->find("content.xml");
   if (!content) return ods_error("content.xml not found (not an ODS workbook?)");
 
-  ContentHandler handler;
-  XmlStream stream(handler);
-  Status streamed =
-      archive->stream(*content, [&stream](std::string_view chunk) { return stream.feed(chunk); });
-  if (streamed) streamed = stream.finish();
-  if (!streamed) return ods_error(streamed.error());
-  return std::unique_ptr<Workbook>(std::make_unique<OdsWorkbook>(std::move(handler.sheets)));
+  Result<ContentRead> read = read_content(*archive, *content, 0, ContentPass::Opening);
+  if (!read) return ods_error(read.error());
+  return std::unique_ptr<Workbook>(std::make_unique<OdsWorkbook>(
+      std::move(*archive), *content, std::move(read->names), std::move(read->sheet)));
 }
 
 }  // namespace vexmar::parse

@@ -23,6 +23,7 @@ namespace record {
 constexpr uint16_t kFormula = 0x0006;
 constexpr uint16_t kEof = 0x000A;
 constexpr uint16_t kFilePass = 0x002F;
+constexpr uint16_t kCodePage = 0x0042;
 constexpr uint16_t kBoundSheet = 0x0085;
 constexpr uint16_t kMulRk = 0x00BD;
 constexpr uint16_t kRString = 0x00D6;
@@ -55,14 +56,35 @@ struct SheetEntry {
 
 struct Globals {
   bool biff8 = true;
+  CodePage code_page;  // of BIFF5 text only
   std::vector<SheetEntry> sheets;
   std::shared_ptr<SharedStringTable> shared_strings = std::make_shared<SharedStringTable>();
   std::vector<uint16_t> xf_formats;  // format id of each XF record, in order
   std::unordered_map<uint16_t, std::string> format_codes;
 };
 
-bool read_string(ContinuedData& data, bool biff8, bool long_count, std::string& out) {
-  return biff8 ? data.read_biff8_string(out, long_count, false) : data.read_biff5_string(out, long_count);
+// Which code page text is in. BIFF5 and older store every string as bytes in the code page
+// that the CODEPAGE record names (Windows-1252 when there is none): a Japanese Excel 95 file
+// holds Shift-JIS. BIFF8 stores Unicode instead: its 8-bit "compressed" strings are UTF-16 with
+// the zero high byte left out, so their bytes are Latin-1 whatever the record says. Excel
+// writes 1200 (UTF-16) there; the few writers that put their ANSI code page in a BIFF8 file
+// still write compressed strings by that rule, and reading them in the code page would turn a
+// correct "é" into a wrong character. So the code page applies to BIFF5 text only.
+uint16_t globals_code_page(std::string_view stream) {
+  BiffCursor cursor(stream, 0);
+  BiffRecord rec;
+  // The record comes early, before any sheet name, in every file Excel writes; looking it up
+  // first keeps the names right wherever it stands.
+  while (cursor.next(rec) && rec.type != record::kEof) {
+    if (rec.type == record::kCodePage && rec.data.size() >= 2) return read_le16(rec.data.data());
+  }
+  return kWindows1252;
+}
+
+bool read_string(ContinuedData& data, bool biff8, const CodePage& code_page, bool long_count,
+                 std::string& out) {
+  return biff8 ? data.read_biff8_string(out, long_count, false)
+               : data.read_biff5_string(out, long_count, code_page);
 }
 
 // Reads the shared string table. A table that claims more strings than it holds keeps the
@@ -92,9 +114,11 @@ Result<Globals> read_globals(std::string_view stream) {
   if (rec.type != record::kBof || (version != kBiff8Version && version != kBiff5Version)) {
     return fail("Unsupported BIFF version (only Excel 5 and later files can be read)");
   }
-  if (read_le16(rec.data.data() + 2) != kGlobalsSubstream) return fail("Invalid workbook stream: no workbook globals");
+  if (read_le16(rec.data.data() + 2) != kGlobalsSubstream)
+    return fail("Invalid workbook stream: no workbook globals");
   Globals globals;
   globals.biff8 = version == kBiff8Version;
+  if (!globals.biff8) globals.code_page = CodePage(globals_code_page(stream));
   bool seen_shared_strings = false;
   while (cursor.next(rec)) {
     const std::string_view d = rec.data;
@@ -108,7 +132,9 @@ Result<Globals> read_globals(std::string_view stream) {
         ContinuedData name_data;
         name_data.add(d.substr(6));
         SheetEntry sheet{std::string(), read_le32(d.data())};
-        if (!read_string(name_data, globals.biff8, false, sheet.name)) return fail("Invalid sheet name record");
+        if (!read_string(name_data, globals.biff8, globals.code_page, false, sheet.name)) {
+          return fail("Invalid sheet name record");
+        }
         if (static_cast<uint8_t>(d[5]) == kWorksheetType) globals.sheets.push_back(std::move(sheet));
         break;
       }
@@ -124,7 +150,7 @@ Result<Globals> read_globals(std::string_view stream) {
         ContinuedData code_data = with_continues(rec, cursor);
         code_data.skip(2);
         std::string code;
-        if (read_string(code_data, globals.biff8, globals.biff8, code)) {
+        if (read_string(code_data, globals.biff8, globals.code_page, globals.biff8, code)) {
           globals.format_codes[read_le16(d.data())] = std::move(code);
         }
         break;
@@ -173,6 +199,7 @@ class XlsWorkbook final : public Workbook {
   XlsWorkbook(std::string stream, Globals globals)
       : stream_(std::move(stream)),
         biff8_(globals.biff8),
+        code_page_(std::move(globals.code_page)),
         date_formats_(globals.xf_formats, globals.format_codes) {
     for (SheetEntry& sheet : globals.sheets) {
       names_.push_back(std::move(sheet.name));
@@ -311,7 +338,7 @@ class XlsWorkbook final : public Workbook {
 
   Result<CellValue> read_text(ContinuedData& data, SheetCells& cells) const {
     scratch_.clear();
-    if (!read_string(data, biff8_, true, scratch_)) return fail("Invalid string in a text cell");
+    if (!read_string(data, biff8_, code_page_, true, scratch_)) return fail("Invalid string in a text cell");
     return CellValue::text(cells.store(scratch_));
   }
 
@@ -324,6 +351,7 @@ class XlsWorkbook final : public Workbook {
 
   std::string stream_;
   bool biff8_;
+  CodePage code_page_;
   std::vector<std::string> names_;
   std::vector<uint32_t> offsets_;
   std::shared_ptr<const SharedStringTable> shared_strings_;

@@ -341,13 +341,10 @@ class SheetHandler : public XmlHandler {
 
   CellValue number_value() {
     if (value_.empty()) return CellValue();
-    double number = 0;
-    const char* begin = value_.data();
-    const char* end = begin + value_.size();
-    auto [stop, error] = std::from_chars(begin, end, number);
+    std::optional<double> number = parse_number_text(value_);
     // A number the file spells in a way we cannot read is kept as its text, never dropped.
-    if (error != std::errc() || stop != end) return text_value(value_, false);
-    return is_date_style_ ? CellValue::date_time(number) : CellValue::floating(number);
+    if (!number) return text_value(value_, false);
+    return is_date_style_ ? CellValue::date_time(*number) : CellValue::floating(*number);
   }
 
   RangeBuilder& cells_;

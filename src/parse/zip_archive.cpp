@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/os.h"
 #include "base/os_error.h"
 
 namespace vexmar::parse {
@@ -67,7 +68,7 @@ ZipArchive& ZipArchive::operator=(ZipArchive&&) noexcept = default;
 ZipArchive::~ZipArchive() = default;
 
 Result<ZipArchive> ZipArchive::open(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = os().open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return io_error(errno);
   struct stat info {};
   if (fstat(fd, &info) != 0) {
@@ -81,7 +82,7 @@ Result<ZipArchive> ZipArchive::open(const std::string& path) {
   }
   if (info.st_size < kSmallestZip) {
     ::close(fd);
-    return fail("Invalid zip header");
+    return fail(std::string(kTooShortForZip));
   }
   int zip_code = 0;
   errno = 0;

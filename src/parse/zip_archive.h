@@ -16,9 +16,11 @@ struct zip;
 
 namespace vexmar::parse {
 
-// The failure text for a file that is no ZIP archive at all.
+// The failure texts for a file that is no ZIP archive at all, and for one too short to hold
+// even the end of a central directory.
 inline constexpr std::string_view kNotAZipArchive =
     "Zip error: invalid Zip archive: Could not find central directory end";
+inline constexpr std::string_view kTooShortForZip = "Zip error: invalid Zip archive: Invalid zip header";
 
 // Most a single entry may inflate to when read whole (workbook, relationships, styles).
 inline constexpr uint64_t kMaxWholeEntryBytes = 256ull << 20;
@@ -27,8 +29,9 @@ inline constexpr uint64_t kMaxStreamedEntryBytes = 4ull << 30;
 
 class ZipArchive {
  public:
-  // Opens by path. Failure texts (without the reader's prefix): "I/O error: {os text}",
-  // "Invalid zip header" (files under 22 bytes), kNotAZipArchive, other "Zip error: ..." texts.
+  // Opens by path. Failure texts (without the reader's prefix): "I/O error: {os text}" (the
+  // text of EINVAL for a path holding a NUL character), kTooShortForZip (files under 22 bytes),
+  // kNotAZipArchive, other "Zip error: ..." texts.
   static Result<ZipArchive> open(const std::string& path);
 
   ZipArchive(ZipArchive&&) noexcept;

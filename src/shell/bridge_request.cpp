@@ -5,6 +5,8 @@
 #include <exception>
 #include <utility>
 
+#include "base/json_read.h"
+
 namespace vexmar::shell {
 
 std::string wrong_key_text() { return "Request refused: missing or wrong bridge key"; }
@@ -38,8 +40,10 @@ std::string error_json(const std::string& text) { return to_json_text(nlohmann::
 }  // namespace
 
 Result<BridgeMessage> parse_bridge_message(std::string_view text, std::string_view expected_key) {
-  nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
-  if (message.is_discarded() || !message.is_object()) return fail(invalid_request_text("not a JSON object"));
+  ParsedJson parsed = parse_json(text);
+  if (parsed.fault == JsonFault::too_deep) return fail(invalid_request_text(parsed.message));
+  nlohmann::json& message = parsed.value;
+  if (!parsed || !message.is_object()) return fail(invalid_request_text("not a JSON object"));
   auto key = message.find("key");
   if (key == message.end() || !key->is_string() || !same_key(key->get_ref<const std::string&>(), expected_key)) {
     return fail(wrong_key_text());

@@ -5,7 +5,8 @@
 
 #include <cerrno>
 
-#include "base/atomic_file.h"
+#include "base/atomic_output.h"
+#include "base/json_read.h"
 #include "base/os_error.h"
 
 namespace vexmar::shell {
@@ -37,9 +38,7 @@ Result<std::string> read_all(int fd) {
 
 }  // namespace
 
-std::string invalid_store_name_text(const std::string& name) {
-  return "Invalid store name: " + name;
-}
+std::string invalid_store_name_text(const std::string& name) { return "Invalid store name: " + name; }
 std::string could_not_read_settings_text(const std::filesystem::path& path, const std::string& cause) {
   return "Could not read settings file " + path.string() + ": " + cause;
 }
@@ -49,21 +48,18 @@ std::string invalid_settings_text(const std::filesystem::path& path, const std::
 std::string could_not_save_settings_text(const std::filesystem::path& path, const std::string& cause) {
   return "Could not save settings file " + path.string() + ": " + cause;
 }
-std::string unknown_store_text(std::uint32_t id) {
-  return "Store " + std::to_string(id) + " is not loaded";
-}
+std::string unknown_store_text(std::uint32_t id) { return "Store " + std::to_string(id) + " is not loaded"; }
 
 Status write_file_atomically(const std::filesystem::path& path, const std::string& bytes) {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   if (ec) return fail(ec.message() + " (os error " + std::to_string(ec.value()) + ")");
 
-  // Settings are private to the user, but a file system that refuses permission bits (a FAT
-  // drive) must not stop them from being saved.
-  ReplaceOptions options{
-      .temporary_pattern = path.string() + ".XXXXXX", .mode = 0600, .mode_required = false};
-  if (auto failure = replace_file(path, bytes, options)) return fail(os_error_text(failure->error));
-  return ok_status();
+  // Settings are private to the user: a new file is readable by them alone.
+  auto output = AtomicOutput::create(path.string(), OutputOptions{.new_file_mode = 0600});
+  if (!output) return output.failure();
+  if (auto written = output->write_all(bytes.data(), bytes.size()); !written) return written;
+  return output->commit();
 }
 
 SettingsStore::SettingsStore(std::filesystem::path path, nlohmann::json object, bool auto_save)
@@ -100,10 +96,15 @@ Result<std::uint32_t> SettingsStores::load(const std::string& name, const nlohma
     auto text = read_all(fd);
     ::close(fd);
     if (!text) return fail(could_not_read_settings_text(path, text.error()));
-    // A file that does not parse is kept for the user to mend: the store is not made, so
-    // nothing can save over it.
-    object = nlohmann::json::parse(*text, nullptr, false);
-    if (object.is_discarded()) return fail(invalid_settings_text(path, "it does not parse as JSON"));
+    // A file that does not parse, or nests too deep to be written back, is kept for the user
+    // to mend: the store is not made, so nothing can save over it.
+    ParsedJson parsed = parse_json(*text);
+    if (!parsed) {
+      bool too_deep = parsed.fault == JsonFault::too_deep;
+      return fail(
+          invalid_settings_text(path, too_deep ? "it is " + parsed.message : "it does not parse as JSON"));
+    }
+    object = std::move(parsed.value);
     if (!object.is_object()) return fail(invalid_settings_text(path, "its top level is not an object"));
   } else if (errno != ENOENT) {
     return fail(could_not_read_settings_text(path, os_error_text(errno)));

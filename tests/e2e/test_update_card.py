@@ -33,6 +33,8 @@ REPO = harness.REPO
 BUILD_DIR = REPO / "build-e2e-update"
 STATE_DIR = BUILD_DIR / "update-fixture"
 SERVER_SCRIPT = REPO / "src" / "shell" / "updater" / "tests" / "https_server.py"
+SIGN_RELEASE = REPO / "tools" / "sign_release.sh"
+PLATFORM = "linux-x86_64"
 # The first endpoint answers 404 in every test, so each check also exercises the fallback.
 FIRST_ENDPOINT_PATH = "/cdn/vexmar/latest.json"
 MANIFEST_PATH = "/vexmar/latest.json"
@@ -150,26 +152,27 @@ class UpdateServer:
     def url(self, path: str) -> str:
         return f"https://127.0.0.1:{self.build.port}{path}"
 
-    def sign(self, artifact: Path, secret_key: Path) -> str:
-        signature = artifact.with_name(artifact.name + ".minisig")
-        subprocess.run(["minisign", "-S", "-s", str(secret_key), "-m", str(artifact), "-x", str(signature),
-                        "-t", f"file:{artifact.name}"], check=True, capture_output=True)
-        return base64.b64encode(signature.read_bytes()).decode()
+    def sign(self, artifact: Path, secret_key: Path, version: str) -> str:
+        """The manifest's signature text, made as the release owner makes it."""
+        signed = subprocess.run([str(SIGN_RELEASE), version, PLATFORM, str(artifact), str(secret_key)],
+                                check=True, capture_output=True, text=True)
+        return signed.stdout.strip()
 
-    def publish(self, version: str, artifact: bytes, *, url_prefix: str = "/slow", signer: Path | None = None):
+    def publish(self, version: str, artifact: bytes, *, url_prefix: str = "/slow", signer: Path | None = None,
+                signed_as: str | None = None):
         """Serves a manifest offering `version`, whose artifact is signed by `signer` (the
-        build's trusted key when None)."""
+        build's trusted key when None) as the release `signed_as` (`version` when None)."""
         name = f"vexmar-{version}"
         path = self.root / name
         path.write_bytes(artifact)
-        signature = self.sign(path, signer or self.build.secret_key)
+        signature = self.sign(path, signer or self.build.secret_key, signed_as or version)
         manifest = {
             "version": version,
             "notes": "Faster merges",
             "pub_date": "2026-12-01T10:00:00Z",
             "platforms": {
                 "windows-x86_64": {"url": self.url(f"/{name}.msi"), "signature": "unused"},
-                "linux-x86_64": {"url": self.url(f"{url_prefix}/{name}"), "signature": signature},
+                PLATFORM: {"url": self.url(f"{url_prefix}/{name}"), "signature": signature},
             },
         }
         (self.root / MANIFEST_PATH.lstrip("/")).parent.mkdir(parents=True, exist_ok=True)
@@ -345,7 +348,7 @@ def test_failed_check_shows_the_error_and_tries_again(card_app, update_server):
     _screenshot("update-card-available-dark")
 
 
-@pytest.mark.parametrize("case", ["other key", "truncated download"])
+@pytest.mark.parametrize("case", ["other key", "truncated download", "older release"])
 def test_refused_update_is_not_installed(card_app, update_server, installed_program, tmp_path, case):
     driver = card_app.driver
     original = installed_program.read_bytes()
@@ -356,9 +359,14 @@ def test_refused_update_is_not_installed(card_app, update_server, installed_prog
                        check=True, capture_output=True)
         update_server.publish("0.2.0", _new_program(tmp_path / "ran"), signer=stranger / "key.sec")
         expected = "The update was signed with another key than the trusted one"
-    else:
+    elif case == "truncated download":
         update_server.publish("0.2.0", _new_program(tmp_path / "ran"), url_prefix="/truncated")
         expected = "Could not download the update: "
+    else:
+        # A release the key really signed, offered by the endpoint under a higher version.
+        update_server.publish("0.2.0", _new_program(tmp_path / "ran"), signed_as="0.1.2")
+        expected = ('The offered update is not version 0.2.0 for linux-x86_64: '
+                    'its signature names "vexmar 0.1.2 linux-x86_64"')
 
     _card_button(driver, "Check for updates").click()
     _wait_for_card(driver, "is available")

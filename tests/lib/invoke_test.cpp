@@ -57,6 +57,8 @@ TEST_F(InvokeTest, FailuresAnswerOneJsonString) {
        R"j("Could not read file: No such file or directory (os error 2)")j"},
       {"parse_file", json{{"path", latin1}},
        R"("UTF-8 decode error: incomplete utf-8 byte sequence from index 3")"},
+      {"parse_file", json{{"path", latin1 + std::string("\0.csv", 5)}},
+       R"j("Could not read file: Invalid argument (os error 22)")j"},
       {"parse_file", json{{"path", "/data/book.json"}}, R"("Unsupported file format: .json")"},
       {"parse_file", json{{"Path", "/a.csv"}},
        R"("invalid args `path` for command `parse_file`: command parse_file missing required key path")"},

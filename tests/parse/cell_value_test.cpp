@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "parse/cell_range.h"
 
@@ -74,6 +75,45 @@ TEST(ShortestPlainDecimal, ReadsBackExactlyWithoutExponent) {
   }
   EXPECT_EQ(shortest_plain_decimal(0.30000000000000004), "0.30000000000000004");
   EXPECT_EQ(shortest_plain_decimal(1e21), "1000000000000000000000");
+}
+
+TEST(ParseNumberText, ReadsEveryDecimalToTheNearestDoubleAlsoBeyondItsRange) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* text;
+    double expected;
+  };
+  const Case cases[] = {
+      {"1", 1.0},
+      {"-2.5", -2.5},
+      {"0.1", 0.1},
+      {"1E5", 1e5},
+      {".5", 0.5},
+      {"1.7976931348623157E+308", 1.7976931348623157e308},
+      {"4.9E-324", 5e-324},
+      {"0e999999999999", 0.0},
+      // Beyond a double: as some writers store the largest double, and far past either end.
+      {"1.797693134862316E+308", inf},
+      {"-1.797693134862316E+308", -inf},
+      {"1e400", inf},
+      {"123456789e99999999999999999999", inf},
+      {"0.000001e315", inf},
+      {"1e-400", 0.0},
+      {"-1e-400", -0.0},
+      {"2e-324", 0.0},
+      {"0.0000001e-320", 0.0},
+      {"1000e-99999999999999999999", 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::optional<double> number = parse_number_text(c.text);
+    ASSERT_TRUE(number.has_value());
+    EXPECT_EQ(*number, c.expected);
+    EXPECT_EQ(std::signbit(*number), std::signbit(c.expected));
+  }
+  for (const char* text : {"", "abc", "1.5x", "1e", "-", " 1", "1 "}) {
+    EXPECT_FALSE(parse_number_text(text).has_value()) << text;
+  }
 }
 
 TEST(RangeToRows, GivesRowsOfTheRangeWidth) {

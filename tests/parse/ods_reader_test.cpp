@@ -82,6 +82,46 @@ TEST(OdsReader, FilesWrittenByLibreOffice) {
   EXPECT_EQ((*strings)[4][0], "line1\nline2");
 }
 
+// Every sheet lives in content.xml, but only the sheet asked for is built: a sheet that breaks a
+// bound fails alone, and the others read in any order, as often as asked.
+TEST(OdsReader, OnlyTheSheetAskedForIsReadAndFailsAlone) {
+  auto workbook = open_ods(workbook_fixture("second_sheet_too_large.ods"));
+  ASSERT_TRUE(workbook) << workbook.error();
+  EXPECT_EQ((*workbook)->sheet_names(), (std::vector<std::string>{"Before", "Huge", "After"}));
+  struct Read {
+    const char* sheet;
+    std::string text_or_error;
+  };
+  const Read reads[] = {
+      {"After", "last"},   {"Huge", "Ods error: Sheet 'Huge' holds too many cells"},
+      {"Before", "first"}, {"Before", "first"},
+      {"After", "last"},
+  };
+  for (const Read& read : reads) {
+    SCOPED_TRACE(read.sheet);
+    Result<CellRange> range = (*workbook)->read_sheet(read.sheet);
+    EXPECT_EQ(range ? cell_to_text(range->at(0, 0)) : range.error(), read.text_or_error);
+  }
+
+  auto huge_first = open_ods(workbook_fixture("first_sheet_too_large.ods"));
+  ASSERT_TRUE(huge_first) << huge_first.error();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Result<CellRange> range = (*huge_first)->read_sheet("Huge");
+    EXPECT_EQ(range ? "read" : range.error(), "Ods error: Sheet 'Huge' holds too many cells");
+  }
+
+  auto handmade = open_ods(workbook_fixture("handmade_cells.ods"));
+  ASSERT_TRUE(handmade) << handmade.error();
+  const std::pair<const char*, size_t> heights[] = {
+      {"Kinds", 1}, {"Text", 3}, {"Text", 3}, {"Empty", 0}, {"Kinds", 1}};
+  for (const auto& [sheet, height] : heights) {
+    SCOPED_TRACE(sheet);
+    auto range = (*handmade)->read_sheet(sheet);
+    ASSERT_TRUE(range) << range.error();
+    EXPECT_EQ(range->height, height);
+  }
+}
+
 TEST(OdsReader, FailuresCarryThePrefix) {
   struct Case {
     const char* file;
@@ -90,7 +130,7 @@ TEST(OdsReader, FailuresCarryThePrefix) {
   const Case cases[] = {
       {"missing.ods", "Ods error: I/O error: No such file or directory (os error 2)"},
       {"text_as.xlsx", "Ods error: Zip error: invalid Zip archive: Could not find central directory end"},
-      {"tiny.xlsx", "Ods error: Invalid zip header"},
+      {"tiny.xlsx", "Ods error: Zip error: invalid Zip archive: Invalid zip header"},
       {"malformed_xml.ods", "Ods error: Xml error: mismatched tag at line 1, column 350"},
       {"encrypted_manifest.ods", "Ods error: Workbook is password protected"},
       {"cell_kinds.xlsx", "Ods error: content.xml not found (not an ODS workbook?)"},

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "parse/probe.h"
 #include "parse/workbook.h"
+#include "support/temp_dir.h"
 #include "workbook_fixtures.h"
 
 namespace vexmar::parse {
@@ -42,6 +44,45 @@ TEST(OpenWorkbook, FailuresNameTheReaderTheExtensionChose) {
     auto workbook = open_workbook(workbook_fixture(c.file));
     ASSERT_FALSE(workbook);
     EXPECT_EQ(workbook.error(), c.error);
+  }
+}
+
+// Numbers stored as text read like any other number, also beyond a double's range: the largest
+// double written with one digit too few lies just past it and reads as infinity.
+TEST(OpenWorkbook, NumbersBeyondADoubleReadAsInfinityOrZeroInEveryTextFormat) {
+  for (const char* file : {"numbers_beyond_double.xlsx", "numbers_beyond_double.ods"}) {
+    SCOPED_TRACE(file);
+    auto rows = read_sheet_rows(workbook_fixture(file), "Numbers");
+    ASSERT_TRUE(rows) << rows.error();
+    EXPECT_EQ(*rows, (std::vector<TextRow>{{"inf", "-inf", "0", "0", "2.5"}}));
+  }
+}
+
+// The end-of-central-directory record alone takes 22 bytes: a shorter file fails on its header,
+// a longer one on the missing record, both as invalid archives.
+TEST(OpenWorkbook, AFileNamedXlsxOrOdsThatIsNoZipFailsAsAnInvalidArchive) {
+  const std::string too_short = "Zip error: invalid Zip archive: Invalid zip header";
+  const std::string no_directory = "Zip error: invalid Zip archive: Could not find central directory end";
+  struct Case {
+    const char* name;
+    size_t size;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"empty.xlsx", 0, "Xlsx error: " + too_short},
+      {"21_bytes.xlsx", 21, "Xlsx error: " + too_short},
+      {"22_bytes.xlsx", 22, "Xlsx error: " + no_directory},
+      {"empty.ods", 0, "Ods error: " + too_short},
+      {"21_bytes.ods", 21, "Ods error: " + too_short},
+      {"22_bytes.ods", 22, "Ods error: " + no_directory},
+  };
+  test_support::TempDir folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = folder.write(c.name, std::string(c.size, 'x'));
+    auto meta = probe_file(path);
+    ASSERT_FALSE(meta);
+    EXPECT_EQ(meta.error(), "Could not open file: " + c.error);
   }
 }
 

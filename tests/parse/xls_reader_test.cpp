@@ -81,7 +81,8 @@ TEST(XlsReader, CellKindsReadAsTheirTexts) {
 TEST(XlsReader, NumbersKeepTheirKinds) {
   CellRange range = read_fixture_sheet("xls_cell_kinds.xls", "Kinds");
   std::map<std::string, CellValue::Kind> kind_of;
-  for (size_t row = 0; row < range.height; ++row) kind_of[std::string(range.at(row, 0).as_text())] = range.at(row, 1).kind();
+  for (size_t row = 0; row < range.height; ++row)
+    kind_of[std::string(range.at(row, 0).as_text())] = range.at(row, 1).kind();
   EXPECT_EQ(kind_of["integer"], CellValue::Kind::Integer);  // stored as an RK integer
   EXPECT_EQ(kind_of["float"], CellValue::Kind::Float);
   EXPECT_EQ(kind_of["beyond rk"], CellValue::Kind::Float);
@@ -150,10 +151,8 @@ TEST(XlsReader, HandMadeRecords) {
   // 8-bit into 16-bit characters; BOOLERR; RK integer and hundredths; dates by a custom format
   // and by built-in id 14, their serials as stored although the workbook counts from 1904.
   // The nested chart substream's cell at row 51 and the BLANK stay out.
-  EXPECT_EQ(range_to_rows(*range), (Rows{{"Grüße 😀", "abcdéfgh"},
-                                          {"true", "#ERR:NA"},
-                                          {"-123456", "12.34"},
-                                          {"45123", "45123"}}));
+  EXPECT_EQ(range_to_rows(*range),
+            (Rows{{"Grüße 😀", "abcdéfgh"}, {"true", "#ERR:NA"}, {"-123456", "12.34"}, {"45123", "45123"}}));
   EXPECT_EQ(range->at(2, 0).kind(), CellValue::Kind::Integer);
   EXPECT_EQ(range->at(2, 1).kind(), CellValue::Kind::Float);
   EXPECT_EQ(range->at(3, 0).kind(), CellValue::Kind::DateTime);
@@ -166,8 +165,37 @@ TEST(XlsReader, Excel95Workbook) {
   EXPECT_EQ(range.at(1, 0).kind(), CellValue::Kind::DateTime);
 }
 
+// Excel 95 text is bytes in the workbook's code page: sheet names, text cells and cached formula
+// strings all read in it, whether it takes one byte per character or two. BIFF8's 8-bit strings
+// are Unicode without the high byte, whatever the code page says.
+TEST(XlsReader, EightBitTextReadsInTheWorkbooksCodePage) {
+  struct Case {
+    const char* file;
+    std::vector<std::string> sheets;
+    Rows first_sheet;
+  };
+  const Case cases[] = {
+      {"xls_biff5_code_page_932.xls", {"売上表", "東京支店"}, {{"商品名", "ｶﾀｶﾅ", "C:\\temp", "合計"}}},
+      {"xls_biff5_code_page_1251.xls", {"Лист"}, {{"Привет", "ёЁ №"}}},
+      {"xls_biff8_code_page_932.xls", {"Latin"}, {{"café", "naïve"}}},
+      {"xls_excel95.xls", {"Old"}, {{"café €5", "42", "1.5"}, {"45123", "true", "xy"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::unique_ptr<Workbook> book = open_fixture(c.file);
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->sheet_names(), c.sheets);
+    Result<CellRange> range = book->read_sheet(c.sheets.front());
+    ASSERT_TRUE(range.ok()) << range.error();
+    EXPECT_EQ(range_to_rows(*range), c.first_sheet);
+  }
+  CellRange second = read_fixture_sheet("xls_biff5_code_page_932.xls", "東京支店");
+  EXPECT_EQ(range_to_rows(second), (Rows{{"数量"}}));
+}
+
 TEST(XlsReader, EncryptedWorkbooksAreRefused) {
-  for (const char* fixture : {"xls_password_protected.xls", "xls_filepass_record.xls", "encrypted_xlsx_container.xls"}) {
+  for (const char* fixture :
+       {"xls_password_protected.xls", "xls_filepass_record.xls", "encrypted_xlsx_container.xls"}) {
     Result<std::unique_ptr<Workbook>> book = open_xls(kFixtures + fixture);
     ASSERT_FALSE(book.ok()) << fixture;
     EXPECT_EQ(book.error(), "Xls error: Workbook is password protected") << fixture;

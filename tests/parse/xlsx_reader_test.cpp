@@ -159,7 +159,7 @@ TEST(XlsxReader, OpenFailuresCarryTheReaderPrefixAndDetail) {
   const Case cases[] = {
       {"missing.xlsx", "Xlsx error: I/O error: No such file or directory (os error 2)"},
       {"text_as.xlsx", "Xlsx error: Zip error: invalid Zip archive: Could not find central directory end"},
-      {"tiny.xlsx", "Xlsx error: Invalid zip header"},
+      {"tiny.xlsx", "Xlsx error: Zip error: invalid Zip archive: Invalid zip header"},
       {"encrypted.xlsx", "Xlsx error: Workbook is password protected"},
       // A compound file without an encrypted package is just no ZIP.
       {"xls_cell_kinds.xls",

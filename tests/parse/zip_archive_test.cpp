@@ -59,7 +59,7 @@ TEST(ZipArchive, OpenFailures) {
   const Case cases[] = {
       {workbook_fixture("missing.zip"), "I/O error: No such file or directory (os error 2)"},
       {workbook_fixture(""), "I/O error: Is a directory (os error 21)"},
-      {workbook_fixture("tiny.xlsx"), "Invalid zip header"},
+      {workbook_fixture("tiny.xlsx"), "Zip error: invalid Zip archive: Invalid zip header"},
       {workbook_fixture("text_as.xlsx"), std::string(kNotAZipArchive)},
       {workbook_fixture("encrypted.xlsx"), std::string(kNotAZipArchive)},
   };

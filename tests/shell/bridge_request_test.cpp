@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lib/invoke.h"
+#include "support/deep_json.h"
 
 namespace vexmar::shell {
 namespace {
@@ -19,6 +20,12 @@ TEST(BridgeMessage, DecodesCommandAndArguments) {
 
   auto no_args = parse_bridge_message(R"({"key":")" + key + R"(","cmd":"x"})", key);
   EXPECT_EQ(std::get<nlohmann::json>(no_args->payload), nlohmann::json::object());
+
+  const std::string at_limit_value = test_support::nested_arrays(126);
+  auto at_limit = parse_bridge_message(
+      R"({"key":")" + key + R"(","cmd":"x","args":{"value":)" + at_limit_value + "}}", key);
+  ASSERT_TRUE(at_limit.ok()) << at_limit.error();
+  EXPECT_EQ(std::get<nlohmann::json>(at_limit->payload)["value"], nlohmann::json::parse(at_limit_value));
 
   auto bytes = parse_bridge_message(R"({"key":")" + key + R"(","cmd":"x","bytes":"AAEC"})", key);
   ASSERT_TRUE(bytes.ok());
@@ -38,11 +45,17 @@ TEST(BridgeMessage, RefusesBadMessages) {
       {R"({"key":")" + key + R"(","cmd":""})", invalid_request_text("\"cmd\" must be a non-empty text")},
       {R"({"key":")" + key + R"(","cmd":7})", invalid_request_text("\"cmd\" must be a non-empty text")},
       {R"({"key":")" + key + R"(","cmd":"x","bytes":"@@"})", invalid_request_text("\"bytes\" is not base64")},
+      // A value the store would keep and write back, nested past what a walk over it survives.
+      {R"({"key":")" + key + R"(","cmd":"plugin:store|set","args":{"value":)" +
+           test_support::nested_arrays(60000) + "}}",
+       invalid_request_text("nested deeper than 128 levels")},
+      {R"({"key":")" + key + R"(","cmd":"x","args":)" + test_support::nested_arrays(128) + "}",
+       invalid_request_text("nested deeper than 128 levels")},
   };
   for (const auto& [text, error] : cases) {
     auto message = parse_bridge_message(text, key);
-    ASSERT_FALSE(message.ok()) << text;
-    EXPECT_EQ(message.error(), error) << text;
+    ASSERT_FALSE(message.ok()) << text.substr(0, 120);
+    EXPECT_EQ(message.error(), error) << text.substr(0, 120);
   }
   // No key configured means nothing can pass.
   EXPECT_FALSE(parse_bridge_message(R"({"key":"","cmd":"x"})", "").ok());

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "support/deep_json.h"
 #include "support/temp_dir.h"
 
 namespace vexmar::shell {
@@ -41,7 +42,8 @@ TEST_F(SettingsStoreTest, MissingFileStartsEmptyAndSaveWritesTheObject) {
   EXPECT_FALSE(fs::exists(folder_ / "vexmar-settings.json")) << "set alone must not write";
   ASSERT_TRUE(store->save().ok());
   EXPECT_EQ(nlohmann::json::parse(read("vexmar-settings.json")), (nlohmann::json{{"darkMode", true}}));
-  EXPECT_EQ(folder_listing(), std::vector<std::string>{"vexmar-settings.json"}) << "no temporary file is left";
+  EXPECT_EQ(folder_listing(), std::vector<std::string>{"vexmar-settings.json"})
+      << "no temporary file is left";
 }
 
 TEST_F(SettingsStoreTest, EveryLoadOfANameSharesOneStore) {
@@ -79,6 +81,26 @@ TEST_F(SettingsStoreTest, SaveReplacesTheWholeFile) {
             (nlohmann::json{{"darkMode", true}, {"presets", {1, 2, 3}}}));
 }
 
+// A settings file kept elsewhere behind a link (as dotfile managers do) stays linked, and one
+// the user made private stays private.
+TEST_F(SettingsStoreTest, SaveWritesThroughALinkAndKeepsTheFilesMode) {
+  test_support::write_file(temp_.path() / "dotfiles" / "settings.json", R"({"darkMode": false})");
+  fs::create_directories(folder_);
+  fs::create_symlink(temp_.path() / "dotfiles" / "settings.json", folder_ / "vexmar-settings.json");
+  fs::permissions(temp_.path() / "dotfiles" / "settings.json",
+                  fs::perms::owner_read | fs::perms::owner_write);
+  SettingsStores stores(folder_);
+  SettingsStore* store = stores.find(stores.load("vexmar-settings.json", {}, false).value());
+  ASSERT_TRUE(store->set("darkMode", true).ok());
+  ASSERT_TRUE(store->save().ok());
+  EXPECT_TRUE(fs::is_symlink(folder_ / "vexmar-settings.json"));
+  EXPECT_EQ(nlohmann::json::parse(test_support::read_file(temp_.path() / "dotfiles" / "settings.json")),
+            (nlohmann::json{{"darkMode", true}}));
+  EXPECT_EQ(fs::status(temp_.path() / "dotfiles" / "settings.json").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(folder_listing(), std::vector<std::string>{"vexmar-settings.json"});
+}
+
 TEST_F(SettingsStoreTest, AutoSaveWritesOnEverySet) {
   SettingsStores stores(folder_);
   SettingsStore* store = stores.find(stores.load("auto.json", {}, true).value());
@@ -92,17 +114,30 @@ TEST_F(SettingsStoreTest, CorruptFilesAreRefusedAndLeftAsTheyAre) {
       {"", "it does not parse as JSON"},
       {"[1, 2]", "its top level is not an object"},
       {"\"text\"", "its top level is not an object"},
+      // 120 KB that once crashed the window at every start: writing it back recursed per level.
+      {test_support::object_with_nested_member("presets", 60000), "it is nested deeper than 128 levels"},
+      {test_support::object_with_nested_member("presets", 128), "it is nested deeper than 128 levels"},
   };
   for (const auto& [text, cause] : cases) {
     write("vexmar-settings.json", text);
     SettingsStores stores(folder_);
     auto id = stores.load("vexmar-settings.json", {}, false);
-    ASSERT_FALSE(id.ok()) << text;
+    ASSERT_FALSE(id.ok()) << text.substr(0, 80);
     EXPECT_EQ(id.error(), invalid_settings_text(folder_ / "vexmar-settings.json", cause));
     EXPECT_EQ(read("vexmar-settings.json"), text);
     // A later load still refuses: no empty store was made that could save over the file.
     EXPECT_FALSE(stores.load("vexmar-settings.json", {}, false).ok());
   }
+}
+
+TEST_F(SettingsStoreTest, AFileAtTheDepthLimitLoadsAndSaves) {
+  const std::string text = test_support::object_with_nested_member("presets", 127);
+  write("vexmar-settings.json", text);
+  SettingsStores stores(folder_);
+  auto id = stores.load("vexmar-settings.json", {}, false);
+  ASSERT_TRUE(id.ok()) << id.error();
+  ASSERT_TRUE(stores.find(*id)->save().ok());
+  EXPECT_EQ(nlohmann::json::parse(read("vexmar-settings.json")), nlohmann::json::parse(text));
 }
 
 TEST_F(SettingsStoreTest, NamesMustBePlainFileNames) {
@@ -136,7 +171,8 @@ TEST_F(SettingsStoreTest, SaveFailureIsReported) {
   write("sub", "now a file");
   Status saved = store->save();
   ASSERT_FALSE(saved.ok());
-  EXPECT_TRUE(saved.error().starts_with("Could not save settings file " + (folder_ / "sub" / "vexmar-settings.json").string() + ": "))
+  EXPECT_TRUE(saved.error().starts_with("Could not save settings file " +
+                                        (folder_ / "sub" / "vexmar-settings.json").string() + ": "))
       << saved.error();
 }
 

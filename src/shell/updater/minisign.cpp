@@ -112,7 +112,12 @@ Status verify_minisign(std::span<const unsigned char> data, const MinisignSignat
                                   public_key.key.data()) != 0) {
     return signature_mismatch();
   }
+  return verify_trusted_comment(signature, public_key);
+}
 
+Status verify_trusted_comment(const MinisignSignature& signature, const MinisignPublicKey& public_key) {
+  if (!ensure_sodium()) return fail("libsodium could not start");
+  if (signature.key_id != public_key.key_id) return signature_key_mismatch();
   std::vector<unsigned char> global_message(signature.signature.begin(), signature.signature.end());
   global_message.insert(global_message.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
   if (crypto_sign_verify_detached(signature.global_signature.data(), global_message.data(), global_message.size(),

@@ -36,6 +36,10 @@ Result<MinisignSignature> parse_minisign_signature(std::string_view base64_file)
 Status verify_minisign(std::span<const unsigned char> data, const MinisignSignature& signature,
                        const MinisignPublicKey& public_key);
 
+// Checks the key id and the global signature only: the trusted comment is authentic, whatever
+// data the signature is for. Lets the comment be read before the data is fetched.
+Status verify_trusted_comment(const MinisignSignature& signature, const MinisignPublicKey& public_key);
+
 // Decodes standard base64, ignoring line breaks and blanks; nothing on malformed input.
 Result<std::string> decode_base64(std::string_view text);
 

@@ -1,13 +1,8 @@
 #include "shell/updater/program_replace.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <string>
-#include <string_view>
 
-#include "base/atomic_file.h"
-#include "base/os_error.h"
+#include "base/atomic_output.h"
 
 namespace vexmar::updater {
 
@@ -15,18 +10,17 @@ Status replace_program(const std::filesystem::path& target, std::span<const unsi
   std::error_code error;
   std::filesystem::path program = std::filesystem::canonical(target, error);
   if (error) return fail(target.string() + ": " + error.message());
-  struct stat info{};
-  if (::stat(program.c_str(), &info) != 0) return fail(program.string() + ": " + os_error_text(errno));
 
-  // The new program keeps the old one's permission bits, or it might no longer run.
-  ReplaceOptions options{
-      .temporary_pattern =
-          (program.parent_path() / ("." + program.filename().string() + ".update-XXXXXX")).string(),
-      .mode = static_cast<mode_t>(info.st_mode & 07777),
-      .mode_required = true};
-  std::string_view bytes(reinterpret_cast<const char*>(contents.data()), contents.size());
-  if (auto failure = replace_file(program, bytes, options))
-    return fail(std::string(failure->step) + ": " + os_error_text(failure->error));
+  // The new program keeps the old one's permission bits, or it might no longer run. A running
+  // program cannot be opened for writing, and must never be written in place: it is always
+  // replaced whole.
+  auto output = AtomicOutput::create(
+      program.string(),
+      OutputOptions{.refuse_unwritable = false, .allow_in_place = false, .mode_required = true});
+  if (!output) return fail(program.string() + ": " + output.error());
+  auto written = output->write_all(reinterpret_cast<const char*>(contents.data()), contents.size());
+  if (written) written = output->commit();
+  if (!written) return fail(program.string() + ": " + written.error());
   return ok_status();
 }
 

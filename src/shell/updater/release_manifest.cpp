@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_read.h"
 #include "shell/updater/update_errors.h"
 
 namespace vexmar::updater {
@@ -21,8 +22,10 @@ bool read_optional_text(const json& object, const char* key, std::optional<std::
 }  // namespace
 
 Result<ReleaseManifest> parse_release_manifest(std::string_view json_text, std::string_view target) {
-  json document = json::parse(json_text, nullptr, /*allow_exceptions=*/false);
-  if (document.is_discarded()) return invalid_manifest("not JSON");
+  ParsedJson read = parse_json(json_text);
+  if (read.fault == JsonFault::too_deep) return invalid_manifest(read.message);
+  if (!read) return invalid_manifest("not JSON");
+  const json& document = read.value;
   if (!document.is_object()) return invalid_manifest("not a JSON object");
 
   ReleaseManifest manifest;

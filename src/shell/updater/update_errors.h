@@ -21,6 +21,11 @@ inline Failure signature_key_mismatch() {
 }
 inline Failure signature_mismatch() { return fail("The update's signature does not match the downloaded file"); }
 inline Failure trusted_comment_mismatch() { return fail("The update signature's trusted comment is not authentic"); }
+inline Failure release_mismatch(std::string_view version, std::string_view platform,
+                                std::string_view comment) {
+  return fail("The offered update is not version " + std::string(version) + " for " + std::string(platform) +
+              ": its signature names \"" + std::string(comment) + "\"");
+}
 
 inline Failure manifest_unavailable(std::string_view causes) {
   return fail("Could not fetch a valid update manifest: " + std::string(causes));

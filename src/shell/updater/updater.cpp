@@ -6,6 +6,7 @@
 #include "shell/updater/minisign.h"
 #include "shell/updater/program_replace.h"
 #include "shell/updater/release_manifest.h"
+#include "shell/updater/signed_release.h"
 #include "shell/updater/update_errors.h"
 
 namespace vexmar::updater {
@@ -73,6 +74,12 @@ Result<VerifiedArtifact> Updater::download(const UpdateOffer& offer, const Downl
   if (!key) return key.failure();
   auto signature = parse_minisign_signature(offer.signature);
   if (!signature) return signature.failure();
+  // The signed comment says which release this is. An endpoint may offer any old signed
+  // release under a higher version; it is refused here, before anything is fetched.
+  if (auto authentic = verify_trusted_comment(*signature, *key); !authentic) return authentic.failure();
+  if (auto named = check_release_comment(signature->trusted_comment, offer.version, setup_.target); !named) {
+    return named.failure();
+  }
 
   std::vector<unsigned char> bytes;
   FetchCallbacks callbacks;

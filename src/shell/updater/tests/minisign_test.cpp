@@ -73,6 +73,38 @@ TEST(Minisign, RefusesWhatDoesNotMatch) {
   }
 }
 
+// The comment can be trusted before the data it was signed with is at hand.
+TEST(Minisign, VerifiesTheTrustedCommentAlone) {
+  auto keys = make_key_pair();
+  auto other = make_key_pair();
+  std::string good = signature_file(keys, "program", true, "vexmar 0.2.0 linux-x86_64");
+  std::string forged = good;
+  forged.replace(forged.find("0.2.0"), 5, "0.9.0");
+  struct Case {
+    const char* name;
+    std::string signature;
+    std::string key;
+    const char* error;  // null: accepted
+  };
+  const Case cases[] = {
+      {"authentic", good, public_key_setting(keys), nullptr},
+      {"forged comment", forged, public_key_setting(keys),
+       "The update signature's trusted comment is not authentic"},
+      {"other key", good, public_key_setting(other),
+       "The update was signed with another key than the trusted one"},
+  };
+  for (const auto& c : cases) {
+    auto key = parse_minisign_public_key(c.key);
+    auto signature = parse_minisign_signature(to_base64(c.signature));
+    ASSERT_TRUE(key && signature) << c.name;
+    Status status = verify_trusted_comment(*signature, *key);
+    EXPECT_EQ(status.ok(), c.error == nullptr) << c.name;
+    if (c.error) {
+      EXPECT_EQ(status.error(), c.error) << c.name;
+    }
+  }
+}
+
 // The signature file's text with line `line_idx` replaced.
 std::string with_line(const std::string& file, std::size_t line_idx, const std::string& replacement) {
   std::size_t start = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/deep_json.h"
+
 namespace vexmar::updater {
 namespace {
 
@@ -56,6 +58,21 @@ TEST(ReleaseManifest, RefusesMalformedDocuments) {
     ASSERT_FALSE(manifest) << c.json;
     EXPECT_EQ(manifest.error(), c.error) << c.json;
   }
+}
+
+TEST(ReleaseManifest, RefusesDocumentsNestedTooDeep) {
+  // Also a member the updater never reads: the document is refused before anything walks it.
+  for (std::size_t levels : {128u, 60000u}) {
+    std::string text =
+        R"({"version": "0.2.0", "platforms": {}, "extra": )" + test_support::nested_arrays(levels) + "}";
+    auto manifest = parse_release_manifest(text, "linux-x86_64");
+    ASSERT_FALSE(manifest) << levels;
+    EXPECT_EQ(manifest.error(), "Invalid update manifest: nested deeper than 128 levels");
+  }
+  auto at_limit = parse_release_manifest(
+      R"({"version": "0.2.0", "platforms": {}, "extra": )" + test_support::nested_arrays(127) + "}",
+      "linux-x86_64");
+  EXPECT_TRUE(at_limit) << at_limit.error();
 }
 
 }  // namespace

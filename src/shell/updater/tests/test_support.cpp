@@ -64,6 +64,11 @@ std::string signature_file(const TestKeyPair& keys, std::string_view data, bool 
          std::string(trusted_comment) + "\n" + to_base64(as_text(global.data(), 64)) + "\n";
 }
 
+std::string release_signature_file(const TestKeyPair& keys, std::string_view data, std::string_view version,
+                                   std::string_view platform) {
+  return signature_file(keys, data, true, "vexmar " + std::string(version) + " " + std::string(platform));
+}
+
 TestServer::TestServer(const std::filesystem::path& root) {
   int out[2];
   if (::pipe(out) != 0) throw std::runtime_error("pipe failed");

@@ -32,6 +32,10 @@ std::string public_key_setting(const TestKeyPair& keys);
 // The minisign signature file's text of `data`, prehashed ("ED") or legacy ("Ed").
 std::string signature_file(const TestKeyPair& keys, std::string_view data, bool prehashed = true,
                            std::string_view trusted_comment = "timestamp:1 file:artifact");
+// The signature file of a release, as tools/sign_release.sh makes it: its trusted comment
+// names the version and the platform ("vexmar 0.2.0 linux-x86_64").
+std::string release_signature_file(const TestKeyPair& keys, std::string_view data, std::string_view version,
+                                   std::string_view platform = "linux-x86_64");
 
 // The HTTPS server of https_server.py serving `root`, with its own test authority.
 class TestServer {

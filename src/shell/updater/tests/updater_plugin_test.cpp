@@ -45,15 +45,16 @@ class UpdaterPluginTest : public ::testing::Test {
     t::write_file(program(), "old");
     ::chmod(program().c_str(), 0755);
     t::write_file(served_.path() / "vexmar-new", kNewProgram);
-    t::write_file(served_.path() / "vexmar" / "latest.json",
-                  json{{"version", "0.2.0"},
-                       {"notes", "Faster merges"},
-                       {"pub_date", "2026-12-01T10:00:00Z"},
-                       {"platforms",
-                        {{"linux-x86_64",
-                          {{"url", server_.url("/vexmar-new")},
-                           {"signature", t::to_base64(t::signature_file(keys_, kNewProgram))}}}}}}
-                      .dump());
+    t::write_file(
+        served_.path() / "vexmar" / "latest.json",
+        json{{"version", "0.2.0"},
+             {"notes", "Faster merges"},
+             {"pub_date", "2026-12-01T10:00:00Z"},
+             {"platforms",
+              {{"linux-x86_64",
+                {{"url", server_.url("/vexmar-new")},
+                 {"signature", t::to_base64(t::release_signature_file(keys_, kNewProgram, "0.2.0"))}}}}}}
+            .dump());
     plugin_ = make_updater_plugin(updater::UpdaterSetup{{server_.url("/vexmar/latest.json")},
                                                         t::public_key_setting(keys_), "0.1.3", "linux-x86_64",
                                                         program(), server_.ca_pem()});

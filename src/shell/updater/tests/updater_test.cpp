@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include "test_support.h"
 
 namespace vexmar::updater {
@@ -12,6 +14,7 @@ namespace fs = std::filesystem;
 using testing::make_key_pair;
 using testing::public_key_setting;
 using testing::read_file;
+using testing::release_signature_file;
 using testing::signature_file;
 using testing::TempDir;
 using testing::TestKeyPair;
@@ -34,10 +37,12 @@ class UpdaterTest : public ::testing::Test {
 
   void serve(const std::string& path, const std::string& contents) { write_file(served_.path() / path.substr(1), contents); }
 
-  // Serves a manifest offering `version` whose artifact at `artifact_path` is signed by `signer`.
+  // Serves a manifest offering `version` whose artifact is at `artifact_path`, with the given
+  // signature file, by default the trusted key's signature of the new program as that version.
   void offer(const std::string& manifest_path, const std::string& version, const std::string& artifact_path = "/vexmar-new",
              const std::string& signature_text = "") {
-    std::string signature = signature_text.empty() ? signature_file(keys_, kNewProgram) : signature_text;
+    std::string signature =
+        signature_text.empty() ? release_signature_file(keys_, kNewProgram, version) : signature_text;
     serve(manifest_path, R"({"version": ")" + version + R"(", "notes": "Faster merges", "pub_date": "2026-12-01T10:00:00Z",
       "platforms": {"linux-x86_64": {"url": ")" + server_.url(artifact_path) + R"(", "signature": ")" +
                              to_base64(signature) + R"("}}})");
@@ -49,6 +54,10 @@ class UpdaterTest : public ::testing::Test {
                                 server_.ca_pem()});
   }
   Updater updater() const { return updater({server_.url("/vexmar/latest.json")}); }
+  Updater updater_trusting(const std::string& pubkey) const {
+    return Updater(UpdaterSetup{
+        {server_.url("/vexmar/latest.json")}, pubkey, "0.1.3", "linux-x86_64", program(), server_.ca_pem()});
+  }
 
   TempDir served_;
   TempDir program_dir_;
@@ -158,13 +167,14 @@ TEST_F(UpdaterTest, RefusedDownloadsInstallNothing) {
     const char* error_start;
   };
   const Case cases[] = {
-      {"signature of other contents", "/vexmar-new", signature_file(keys_, "something else"),
+      {"signature of other contents", "/vexmar-new", release_signature_file(keys_, "something else", "0.2.0"),
        "The update's signature does not match the downloaded file"},
-      {"signed by another key", "/vexmar-new", signature_file(stranger, kNewProgram),
+      {"signed by another key", "/vexmar-new", release_signature_file(stranger, kNewProgram, "0.2.0"),
        "The update was signed with another key than the trusted one"},
-      {"truncated download", "/truncated/vexmar-new", signature_file(keys_, kNewProgram),
+      {"truncated download", "/truncated/vexmar-new", release_signature_file(keys_, kNewProgram, "0.2.0"),
        "Could not download the update: "},
-      {"missing artifact", "/absent", signature_file(keys_, kNewProgram), "Could not download the update: "},
+      {"missing artifact", "/absent", release_signature_file(keys_, kNewProgram, "0.2.0"),
+       "Could not download the update: "},
   };
   for (const auto& c : cases) {
     offer("/vexmar/latest.json", "0.2.0", c.artifact_path, c.signature);
@@ -178,6 +188,88 @@ TEST_F(UpdaterTest, RefusedDownloadsInstallNothing) {
     EXPECT_EQ(read_file(program()), kOldProgram) << c.name;
     EXPECT_EQ(std::distance(fs::directory_iterator(program_dir_.path()), fs::directory_iterator()), 1) << c.name;
   }
+}
+
+// Whoever controls an endpoint can offer any release the key ever signed under a higher
+// version. The signed trusted comment names the release, so such an offer is refused before a
+// byte is fetched, and the program stays as it is.
+TEST_F(UpdaterTest, ARollBackOfferedAsANewerVersionIsRefused) {
+  const std::string older_build = "#!/bin/sh\necho 0.1.2 with a known hole\n";
+  serve("/vexmar-0.1.2", older_build);
+  struct Case {
+    const char* name;
+    std::string artifact_path;
+    std::string signature;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"an older signed build offered as 0.2.0", "/vexmar-0.1.2",
+       release_signature_file(keys_, older_build, "0.1.2"),
+       R"(The offered update is not version 0.2.0 for linux-x86_64: its signature names "vexmar 0.1.2 linux-x86_64")"},
+      {"a build for another platform", "/vexmar-new",
+       release_signature_file(keys_, kNewProgram, "0.2.0", "windows-x86_64"),
+       R"(The offered update is not version 0.2.0 for linux-x86_64: its signature names "vexmar 0.2.0 windows-x86_64")"},
+      {"a pre-release of the version", "/vexmar-new",
+       release_signature_file(keys_, kNewProgram, "0.2.0-rc.1"),
+       R"(The offered update is not version 0.2.0 for linux-x86_64: its signature names "vexmar 0.2.0-rc.1 linux-x86_64")"},
+      {"minisign's own trusted comment", "/vexmar-new",
+       signature_file(keys_, kNewProgram, true, "timestamp:1765000000\tfile:vexmar-new\thashed"),
+       "The offered update is not version 0.2.0 for linux-x86_64: its signature names "
+       "\"timestamp:1765000000\tfile:vexmar-new\thashed\""},
+  };
+  for (const auto& c : cases) {
+    offer("/vexmar/latest.json", "0.2.0", c.artifact_path, c.signature);
+    auto found = updater().check();
+    ASSERT_TRUE(found && found->has_value()) << c.name;
+    std::vector<DownloadEvent> events;
+    auto status =
+        updater().download_and_install(**found, [&](const DownloadEvent& e) { events.push_back(e); });
+    ASSERT_FALSE(status) << c.name;
+    EXPECT_EQ(status.error(), c.error) << c.name;
+    EXPECT_TRUE(events.empty()) << c.name << ": nothing is fetched";
+    EXPECT_EQ(read_file(program()), kOldProgram) << c.name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(program_dir_.path()), fs::directory_iterator()), 1)
+        << c.name;
+  }
+}
+
+// Releases signed the way the release owner signs them, by tools/sign_release.sh with a key
+// of the minisign tool: the release as itself installs, an older one as a newer is refused.
+TEST_F(UpdaterTest, ReleasesSignedByTheReleaseScript) {
+  if (std::system("command -v minisign >/dev/null 2>&1") != 0) GTEST_SKIP() << "minisign is not installed";
+  TempDir keys;
+  std::string make_keys =
+      "minisign -G -W -p '" + keys.path("key.pub") + "' -s '" + keys.path("key.sec") + "' >/dev/null";
+  ASSERT_EQ(std::system(make_keys.c_str()), 0);
+  auto sign = [&](const std::string& artifact, const std::string& version) {
+    std::string command = std::string(VEXMAR_SIGN_RELEASE_SCRIPT) + " " + version + " linux-x86_64 '" +
+                          artifact + "' '" + keys.path("key.sec") + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return read_file(artifact + ".minisig");
+  };
+  const std::string older_build = "#!/bin/sh\necho 0.1.2 with a known hole\n";
+  serve("/vexmar-0.1.2", older_build);
+  std::string older_signature = sign((served_.path() / "vexmar-0.1.2").string(), "0.1.2");
+  serve("/vexmar-new", kNewProgram);
+  std::string new_signature = sign((served_.path() / "vexmar-new").string(), "0.2.0");
+  Updater trusting_the_script = updater_trusting(to_base64(read_file(keys.path("key.pub"))));
+
+  offer("/vexmar/latest.json", "0.2.0", "/vexmar-0.1.2", older_signature);
+  auto rolled_back = trusting_the_script.check();
+  ASSERT_TRUE(rolled_back && rolled_back->has_value());
+  auto refused = trusting_the_script.download_and_install(**rolled_back, nullptr);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(
+      refused.error(),
+      R"(The offered update is not version 0.2.0 for linux-x86_64: its signature names "vexmar 0.1.2 linux-x86_64")");
+  EXPECT_EQ(read_file(program()), kOldProgram);
+
+  offer("/vexmar/latest.json", "0.2.0", "/vexmar-new", new_signature);
+  auto found = trusting_the_script.check();
+  ASSERT_TRUE(found && found->has_value());
+  auto installed = trusting_the_script.download_and_install(**found, nullptr);
+  ASSERT_TRUE(installed) << installed.error();
+  EXPECT_EQ(read_file(program()), kNewProgram);
 }
 
 TEST_F(UpdaterTest, DownloadThenInstallSeparately) {
