@@ -1,7 +1,9 @@
 #include "merge/load.h"
 
 #include <algorithm>
+#include <exception>
 #include <optional>
+#include <thread>
 
 #include "base/out_of_memory.h"
 #include "merge/blank_text.h"
@@ -168,13 +170,27 @@ Result<Table> table_of_guarded(OpenedFile opened, size_t threads) {
   return unless_out_of_memory(std::move(out_of_memory), [&] { return table_of(std::move(opened), threads); });
 }
 
-// Opens the files one after the other in list order up to the first failure, then builds
-// the tables of the opened ones at once, each with a share of the cores. The answer is the
-// first failure in list order, the one a file-by-file load would give: a table of an
-// earlier file that fails wins over a later file that could not be opened.
+// Opens the files one after the other in list order up to the first failure; the table of
+// each opened file is built on a thread of its own (with a share of the cores) while the
+// next file is opened. The answer is the first failure in list order, the one a
+// file-by-file load would give: a table of an earlier file that fails wins over a later
+// file that could not be opened.
 Result<std::vector<Table>> load_in_list_order(std::vector<FileConfig> files) {
+  // Reserved whole, so a builder's file never moves while later files are opened.
   std::vector<OpenedFile> opened;
   opened.reserve(files.size());
+  std::vector<std::optional<Result<Table>>> loaded(files.size());
+  std::vector<std::exception_ptr> escaped(files.size());
+  size_t share = std::max<size_t>(1, worker_count() / std::max<size_t>(1, files.size()));
+  auto build = [&](size_t index) {
+    try {
+      loaded[index].emplace(table_of_guarded(std::move(opened[index]), share));
+    } catch (...) {
+      escaped[index] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> builders;
+  builders.reserve(files.size());
   std::optional<Failure> open_failure;
   for (auto& config : files) {
     auto file = open_guarded(std::move(config));
@@ -183,18 +199,22 @@ Result<std::vector<Table>> load_in_list_order(std::vector<FileConfig> files) {
       break;
     }
     opened.push_back(std::move(file).value());
+    size_t index = opened.size() - 1;
+    try {
+      builders.emplace_back(build, index);
+    } catch (...) {
+      build(index);  // no thread, or no memory for one: built here
+    }
   }
-  std::vector<std::optional<Result<Table>>> loaded(opened.size());
-  size_t share = std::max<size_t>(1, worker_count() / std::max<size_t>(1, opened.size()));
-  parallel_for(
-      opened.size(),
-      [&](size_t index) { loaded[index].emplace(table_of_guarded(std::move(opened[index]), share)); },
-      std::min(opened.size(), worker_count()));
+  for (auto& builder : builders) builder.join();
+  for (const auto& error : escaped) {
+    if (error) std::rethrow_exception(error);
+  }
   std::vector<Table> tables;
-  tables.reserve(loaded.size());
-  for (auto& result : loaded) {
-    if (!*result) return result->failure();
-    tables.push_back(std::move(*result).value());
+  tables.reserve(opened.size());
+  for (size_t index = 0; index < opened.size(); ++index) {
+    if (!*loaded[index]) return loaded[index]->failure();
+    tables.push_back(std::move(*loaded[index]).value());
   }
   if (open_failure) return *open_failure;
   return tables;
