@@ -36,6 +36,7 @@ std::vector<uint64_t> row_hashes(size_t height, const std::vector<const ColumnCe
         hashes[row] = combine_hash(hashes[row], hash_cell(cells[row - begin]));
       }
     }
+    for (size_t row = begin; row < end; ++row) hashes[row] = finish_hash(hashes[row]);
   });
   return hashes;
 }
