@@ -77,10 +77,10 @@ class ColumnCells {
   size_t size_ = 0;
 };
 
-// Builds one column of a chunk of rows, row by row, where a row may hold no cell for the
-// column at all (a record shorter than the header). Rows without a cell cost nothing while
-// they are most of the column, so a file whose records are far shorter than its header
-// costs memory for the cells it holds, not for its width times its length.
+// Builds a stretch of one column row by row, where a row may hold no cell for the column at
+// all (a record shorter than the header, a join row without a match). Rows without a cell
+// cost nothing while they are most of the stretch, so a file whose records are far shorter
+// than its header costs memory for the cells it holds, not for its width times its length.
 class ColumnBuilder {
  public:
   void reserve(size_t rows) { cells_.reserve(rows); }
