@@ -1,5 +1,6 @@
 #include "lib/file_commands.h"
 
+#include "base/out_of_memory.h"
 #include "lib/command_args.h"
 #include "lib/file_meta_json.h"
 #include "lib/reveal_in_explorer.h"
@@ -10,7 +11,8 @@ namespace vexmar::lib {
 Result<std::string> run_parse_file(const Payload& payload) {
   Result<std::string> path = take_argument<std::string>(payload, "parse_file", "path", decode_text);
   if (!path) return path.failure();
-  Result<parse::FileMeta> meta = parse::probe_file(*path);
+  Result<parse::FileMeta> meta =
+      unless_out_of_memory(not_enough_memory_to_load(*path), [&] { return parse::probe_file(*path); });
   if (!meta) return meta.failure();
   return serialize_file_meta(*meta);
 }

@@ -1,6 +1,7 @@
 // Hashing and comparing cells and rows by their bytes, null distinct from every text.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -45,8 +46,11 @@ inline bool same_cell(CellRef a, CellRef b) {
   return a.text() == b.text();
 }
 
+// Folds one cell's hash into a row's: cheap and order-sensitive, since each cell hash is
+// already well mixed. A row's hash goes through finish_hash once all its cells are in.
 inline uint64_t combine_hash(uint64_t seed, uint64_t value) {
-  return mix64(seed ^ (value + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2)));
+  return (std::rotl(seed, 23) ^ value) * 0x9E3779B97F4A7C15ULL;
 }
+inline uint64_t finish_hash(uint64_t seed) { return mix64(seed); }
 
 }  // namespace vexmar::merge

@@ -13,26 +13,37 @@ namespace {
 
 constexpr size_t kBlock = 1 << 16;
 
-std::vector<uint64_t> row_hashes(const Table& table) {
-  std::vector<uint64_t> hashes(table.height(), 0);
-  size_t blocks = (table.height() + kBlock - 1) / kBlock;
+// The columns that decide whether two rows are equal: a column without any cell is equal in
+// every row and is left out of hashing and comparing.
+std::vector<const ColumnCells*> deciding_columns(const Table& table) {
+  std::vector<const ColumnCells*> columns;
+  for (const auto& column : table.columns()) {
+    if (!column.cells.all_null()) columns.push_back(&column.cells);
+  }
+  return columns;
+}
+
+std::vector<uint64_t> row_hashes(size_t height, const std::vector<const ColumnCells*>& columns) {
+  std::vector<uint64_t> hashes(height, 0);
+  size_t blocks = (height + kBlock - 1) / kBlock;
   parallel_for(blocks, [&](size_t block) {
     size_t begin = block * kBlock;
-    size_t end = std::min(table.height(), begin + kBlock);
+    size_t end = std::min(height, begin + kBlock);
     CellVector scratch;
-    for (const auto& column : table.columns()) {
-      const CellRef* cells = column.cells.range(begin, end, scratch);
+    for (const ColumnCells* column : columns) {
+      const CellRef* cells = column->range(begin, end, scratch);
       for (size_t row = begin; row < end; ++row) {
         hashes[row] = combine_hash(hashes[row], hash_cell(cells[row - begin]));
       }
     }
+    for (size_t row = begin; row < end; ++row) hashes[row] = finish_hash(hashes[row]);
   });
   return hashes;
 }
 
-bool same_row(const Table& table, size_t a, size_t b) {
-  for (const auto& column : table.columns()) {
-    if (!same_cell(column.cells[a], column.cells[b])) return false;
+bool same_row(const std::vector<const ColumnCells*>& columns, size_t a, size_t b) {
+  for (const ColumnCells* column : columns) {
+    if (!same_cell((*column)[a], (*column)[b])) return false;
   }
   return true;
 }
@@ -40,7 +51,8 @@ bool same_row(const Table& table, size_t a, size_t b) {
 }  // namespace
 
 std::vector<uint32_t> first_occurrence_rows(const Table& table) {
-  std::vector<uint64_t> hashes = row_hashes(table);
+  std::vector<const ColumnCells*> columns = deciding_columns(table);
+  std::vector<uint64_t> hashes = row_hashes(table.height(), columns);
   // Equal rows have equal hashes, so each partition of the hash space finds its duplicates
   // alone; walking rows in order within a partition keeps every first occurrence.
   const size_t height = table.height();
@@ -81,7 +93,8 @@ std::vector<uint32_t> first_occurrence_rows(const Table& table) {
     RowHashSet seen(end - begin);
     for (size_t i = begin; i < end; ++i) {
       uint32_t row = grouped[i];
-      if (seen.insert(row, hashes[row], [&](uint32_t other) { return same_row(table, other, row); }) == row) {
+      if (seen.insert(row, hashes[row], [&](uint32_t other) { return same_row(columns, other, row); }) ==
+          row) {
         keep[row] = 1;
       }
     }

@@ -31,7 +31,9 @@ size_t count_quotes(const char* from, const char* to) {
     std::memcpy(&word, from, 8);
     uint64_t x = word ^ kQuotes;  // zero bytes where the quotes are
     uint64_t zero_high_bits = ~(((x & kLow7) + kLow7) | x | kLow7);
-    count += static_cast<size_t>(std::popcount(zero_high_bits));
+    // One bit per quote byte; summing the bytes by a multiply needs no popcount
+    // instruction, which the baseline x86-64 target lacks (it would be a library call).
+    count += static_cast<size_t>(((zero_high_bits >> 7) * 0x0101010101010101ULL) >> 56);
   }
   for (; from < to; ++from) count += *from == '"';
   return count;

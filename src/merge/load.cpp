@@ -1,8 +1,11 @@
 #include "merge/load.h"
 
 #include <algorithm>
+#include <exception>
 #include <optional>
+#include <thread>
 
+#include "base/out_of_memory.h"
 #include "merge/blank_text.h"
 #include "merge/delimited_scan.h"
 #include "merge/merge_errors.h"
@@ -23,9 +26,10 @@ Result<Table> build_loaded(std::vector<Column> columns, size_t height, std::vect
   return table;
 }
 
-// Cells of one scanned range, one vector per header column.
+// Cells of one scanned range, one column per header column.
 struct ScannedChunk {
-  std::vector<CellVector> columns;
+  std::vector<ColumnCells> columns;
+  size_t rows = 0;
   std::shared_ptr<TextBuffer> buffer = std::make_shared<TextBuffer>();
   bool ended_in_quotes = false;
 };
@@ -37,20 +41,26 @@ bool all_blank(const std::vector<CellRef>& fields) {
 ScannedChunk scan_chunk(std::string_view text, size_t begin, size_t end, char delimiter, size_t width,
                         bool skip_empty_rows) {
   ScannedChunk chunk;
-  chunk.columns.resize(width);
+  // A record shorter than the header gives its missing cells to no column: the builders
+  // keep such columns sparse, so short records cost what they hold.
+  std::vector<ColumnBuilder> builders(width);
   size_t expected_rows = (end - begin) / (width * 8 + 1) + 1;
-  for (auto& column : chunk.columns) column.reserve(expected_rows);
+  for (auto& builder : builders) builder.reserve(expected_rows);
   RecordScanner scanner(text, begin, end, delimiter, *chunk.buffer);
   std::vector<CellRef> fields;
+  size_t row = 0;
   while (scanner.next_record(fields)) {
     if (skip_empty_rows && all_blank(fields)) continue;
     size_t present = std::min(width, fields.size());
     for (size_t i = 0; i < present; ++i) {
       CellRef field = fields[i];
-      chunk.columns[i].push_back(field.is_null_or_empty() ? CellRef::null() : field);
+      builders[i].put(row, field.is_null_or_empty() ? CellRef::null() : field);
     }
-    for (size_t i = present; i < width; ++i) chunk.columns[i].push_back(CellRef::null());
+    ++row;
   }
+  chunk.rows = row;
+  chunk.columns.reserve(width);
+  for (auto& builder : builders) chunk.columns.push_back(builder.finish(row));
   chunk.ended_in_quotes = scanner.ended_in_quotes();
   return chunk;
 }
@@ -78,15 +88,13 @@ Result<Table> table_from_rows(const HeaderAndRows& split, bool skip_empty_rows) 
   return build_loaded(std::move(columns), data->size(), {buffer});
 }
 
-Result<Table> load_workbook_table(const FileConfig& config) {
-  auto workbook = parse::open_workbook(config.path);
-  if (!workbook) return fail(errors::could_not_open(config.path, workbook.error()));
-  const auto& sheets = (*workbook)->sheet_names();
+Result<Table> load_workbook_table(const FileConfig& config, parse::Workbook& workbook) {
+  const auto& sheets = workbook.sheet_names();
   if (config.sheet_index >= sheets.size()) {
     return fail(errors::sheet_index_out_of_range(config.sheet_index));
   }
   const std::string& name = sheets[config.sheet_index];
-  auto range = (*workbook)->read_sheet(name);
+  auto range = workbook.read_sheet(name);
   if (!range) return fail(errors::could_not_read_sheet(name, range.error()));
   std::vector<parse::TextRow> rows = parse::range_to_rows(*range);
   return table_from_rows(split_header_rows(std::move(rows), config.header_row), config.skip_empty_rows);
@@ -96,21 +104,119 @@ void remove_excluded(Table& table, const std::vector<std::string>& excluded) {
   for (const auto& name : excluded) table.drop(name);
 }
 
-// Loads every file at once, each with a share of the cores, and answers the first failure
-// in list order, so the answer is the one a file-by-file load would give.
-Result<std::vector<Table>> load_in_parallel(const std::vector<FileConfig>& files,
-                                            const std::function<Result<Table>(size_t, size_t)>& load_one) {
-  std::vector<std::optional<Result<Table>>> loaded(files.size());
-  size_t share = std::max<size_t>(1, worker_count() / std::max<size_t>(1, files.size()));
-  parallel_for(
-      files.size(), [&](size_t index) { loaded[index].emplace(load_one(index, share)); },
-      std::min(files.size(), worker_count()));
-  std::vector<Table> tables;
-  tables.reserve(files.size());
-  for (auto& result : loaded) {
-    if (!*result) return result->failure();
-    tables.push_back(std::move(*result).value());
+// One file taken as far as its own failures of format and access can arise: the extension
+// checked, a workbook opened, delimited text read and decoded. Files are opened this way one
+// after the other in list order, so a failing file stops the load before any later file is
+// touched; building the tables from them may then run side by side.
+struct OpenedFile {
+  FileConfig config;
+  std::unique_ptr<parse::Workbook> workbook;
+  std::shared_ptr<const parse::DecodedText> text;
+  std::optional<parse::Delimiter> delimiter;  // none: detected from the text
+};
+
+Result<std::shared_ptr<const parse::DecodedText>> read_decoded(const std::string& path) {
+  auto decoded = parse::read_text_file(path);
+  if (!decoded) return decoded.failure();
+  return std::make_shared<const parse::DecodedText>(std::move(decoded).value());
+}
+
+Result<OpenedFile> open_file(FileConfig config) {
+  std::string ext = parse::lowercase_extension(config.path);
+  OpenedFile opened;
+  if (ext == "xlsx" || ext == "xls" || ext == "ods") {
+    auto workbook = parse::open_workbook(config.path);
+    if (!workbook) return fail(errors::could_not_open(config.path, workbook.error()));
+    opened.workbook = std::move(workbook).value();
+  } else if (ext == "tsv") {
+    opened.delimiter = parse::Delimiter::Tab;
+  } else if (ext != "csv" && ext != "txt") {
+    return fail(errors::unsupported_format(ext));
   }
+  if (!opened.workbook) {
+    auto text = read_decoded(config.path);
+    if (!text) return text.failure();
+    opened.text = std::move(text).value();
+  }
+  opened.config = std::move(config);
+  return opened;
+}
+
+// The table of an opened file, the file released; `threads` bounds a delimited scan.
+Result<Table> table_of(OpenedFile opened, size_t threads) {
+  const FileConfig& config = opened.config;
+  Result<Table> table = empty_table();
+  if (opened.workbook) {
+    table = load_workbook_table(config, *opened.workbook);
+    opened.workbook.reset();
+  } else {
+    parse::Delimiter delimiter =
+        opened.delimiter ? *opened.delimiter : parse::detect_delimiter_in_text(opened.text->view());
+    table = table_from_delimited_text(std::move(opened.text), static_cast<char>(delimiter), config.header_row,
+                                      config.skip_empty_rows, threads);
+  }
+  if (!table) return table;
+  remove_excluded(*table, config.excluded_columns);
+  return table;
+}
+
+// Opens and reads one file, answering running out of memory with a text that names it.
+Result<OpenedFile> open_guarded(FileConfig config) {
+  std::string out_of_memory = not_enough_memory_to_load(config.path);
+  return unless_out_of_memory(std::move(out_of_memory), [&] { return open_file(std::move(config)); });
+}
+Result<Table> table_of_guarded(OpenedFile opened, size_t threads) {
+  std::string out_of_memory = not_enough_memory_to_load(opened.config.path);
+  return unless_out_of_memory(std::move(out_of_memory), [&] { return table_of(std::move(opened), threads); });
+}
+
+// Opens the files one after the other in list order up to the first failure; the table of
+// each opened file is built on a thread of its own (with a share of the cores) while the
+// next file is opened. The answer is the first failure in list order, the one a
+// file-by-file load would give: a table of an earlier file that fails wins over a later
+// file that could not be opened.
+Result<std::vector<Table>> load_in_list_order(std::vector<FileConfig> files) {
+  // Reserved whole, so a builder's file never moves while later files are opened.
+  std::vector<OpenedFile> opened;
+  opened.reserve(files.size());
+  std::vector<std::optional<Result<Table>>> loaded(files.size());
+  std::vector<std::exception_ptr> escaped(files.size());
+  size_t share = std::max<size_t>(1, worker_count() / std::max<size_t>(1, files.size()));
+  auto build = [&](size_t index) {
+    try {
+      loaded[index].emplace(table_of_guarded(std::move(opened[index]), share));
+    } catch (...) {
+      escaped[index] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> builders;
+  builders.reserve(files.size());
+  std::optional<Failure> open_failure;
+  for (auto& config : files) {
+    auto file = open_guarded(std::move(config));
+    if (!file) {
+      open_failure = file.failure();
+      break;
+    }
+    opened.push_back(std::move(file).value());
+    size_t index = opened.size() - 1;
+    try {
+      builders.emplace_back(build, index);
+    } catch (...) {
+      build(index);  // no thread, or no memory for one: built here
+    }
+  }
+  for (auto& builder : builders) builder.join();
+  for (const auto& error : escaped) {
+    if (error) std::rethrow_exception(error);
+  }
+  std::vector<Table> tables;
+  tables.reserve(opened.size());
+  for (size_t index = 0; index < opened.size(); ++index) {
+    if (!*loaded[index]) return loaded[index]->failure();
+    tables.push_back(std::move(*loaded[index]).value());
+  }
+  if (open_failure) return *open_failure;
   return tables;
 }
 
@@ -176,14 +282,14 @@ Result<Table> table_from_delimited_text(std::shared_ptr<const parse::DecodedText
   }
 
   size_t height = 0;
-  for (const auto& chunk : chunks) height += chunk.columns.empty() ? 0 : chunk.columns[0].size();
-  // Each chunk's cells become one part of the column: no cell is copied.
+  for (const auto& chunk : chunks) height += chunk.rows;
+  // Each chunk's cells become parts of the column: no cell is copied.
   std::vector<Column> columns(width);
   for (size_t column_idx = 0; column_idx < width; ++column_idx) {
     ColumnCells cells;
     for (auto& chunk : chunks) {
-      auto& part = chunk.columns[column_idx];
-      cells.append_part(std::make_shared<const CellVector>(std::move(part)), 0);
+      cells.append(chunk.columns[column_idx]);
+      chunk.columns[column_idx] = ColumnCells();
     }
     columns[column_idx] = Column{std::move(names[column_idx]), std::move(cells)};
   }
@@ -193,30 +299,19 @@ Result<Table> table_from_delimited_text(std::shared_ptr<const parse::DecodedText
 }
 
 Result<Table> read_delimited_table(const FileConfig& config, std::optional<parse::Delimiter> delimiter,
-                                   size_t threads) {
-  auto decoded = parse::read_text_file(config.path);
-  if (!decoded) return decoded.failure();
-  auto text = std::make_shared<const parse::DecodedText>(std::move(decoded).value());
+                                  size_t threads) {
+  auto read = read_decoded(config.path);
+  if (!read) return read.failure();
+  auto text = std::move(read).value();
   parse::Delimiter chosen = delimiter ? *delimiter : parse::detect_delimiter_in_text(text->view());
   return table_from_delimited_text(std::move(text), static_cast<char>(chosen), config.header_row,
                                    config.skip_empty_rows, threads);
 }
 
 Result<Table> load_file_table(const FileConfig& config, size_t threads) {
-  std::string ext = parse::lowercase_extension(config.path);
-  Result<Table> table = empty_table();
-  if (ext == "xlsx" || ext == "xls" || ext == "ods") {
-    table = load_workbook_table(config);
-  } else if (ext == "csv" || ext == "txt") {
-    table = read_delimited_table(config, std::nullopt, threads);
-  } else if (ext == "tsv") {
-    table = read_delimited_table(config, parse::Delimiter::Tab, threads);
-  } else {
-    return fail(errors::unsupported_format(ext));
-  }
-  if (!table) return table;
-  remove_excluded(*table, config.excluded_columns);
-  return table;
+  auto opened = open_guarded(config);
+  if (!opened) return opened.failure();
+  return table_of_guarded(std::move(opened).value(), threads);
 }
 
 std::vector<std::string> remove_column_name(std::vector<std::string> names, const std::string& name) {
@@ -229,15 +324,16 @@ Result<Table> load_file_for_join(const FileConfig& config, const std::string& ke
 }
 
 Result<std::vector<Table>> load_all_files(const std::vector<FileConfig>& files) {
-  return load_in_parallel(
-      files, [&](size_t index, size_t threads) { return load_file_table(files[index], threads); });
+  return load_in_list_order(files);
 }
 
 Result<std::vector<Table>> load_all_files_for_join(const std::vector<FileConfig>& files,
                                                    const std::vector<std::string>& join_columns) {
-  return load_in_parallel(files, [&](size_t index, size_t threads) {
-    return load_file_for_join(files[index], join_key(join_columns, index), threads);
-  });
+  std::vector<FileConfig> spared;
+  spared.reserve(files.size());
+  for (size_t index = 0; index < files.size(); ++index)
+    spared.push_back(config_for_join(files[index], join_key(join_columns, index)));
+  return load_in_list_order(std::move(spared));
 }
 
 std::string join_key(const std::vector<std::string>& join_columns, size_t file_index) {

@@ -29,7 +29,8 @@ std::vector<parse::TextRow> retain_non_blank_rows(std::vector<parse::TextRow> ro
 
 // The table of one file. Texts: "Unsupported format: .{ext}", the read and decode texts of
 // the file, "Could not open '{path}': {cause}", "Sheet index {n} out of range",
-// "Could not read sheet '{name}': {cause}", "DataFrame build error: duplicate: ...".
+// "Could not read sheet '{name}': {cause}", "DataFrame build error: duplicate: ...", and
+// "Not enough memory to load '{path}'" when the file does not fit.
 // `threads` bounds the parallel scan of a delimited file.
 Result<Table> load_file_table(const FileConfig& config, size_t threads = worker_count());
 
@@ -49,7 +50,9 @@ Result<Table> table_from_delimited_text(std::shared_ptr<const parse::DecodedText
                                         uint64_t header_row, bool skip_empty_rows, size_t threads,
                                         size_t min_chunk_bytes = kMinScanChunkBytes);
 
-// Every file loaded, in list order, or the text of the first failure in list order.
+// Every file loaded, in list order, or the text of the first failure in list order. Files
+// are opened (and delimited text read) one after the other in list order, and no file after
+// one that fails to open is touched; the tables are then built side by side.
 Result<std::vector<Table>> load_all_files(const std::vector<FileConfig>& files);
 
 // As load_all_files, keeping each file's key column although the file excludes it.

@@ -1,7 +1,9 @@
 #include "merge/merge_dispatch.h"
 
+#include "base/out_of_memory.h"
 #include "merge/column_order.h"
 #include "merge/dedup.h"
+#include "merge/merge_errors.h"
 #include "merge/side_by_side_merge.h"
 #include "merge/vertical_merge.h"
 
@@ -29,8 +31,9 @@ MergeSettings merge_settings_of(const ExportSettings& settings) {
   };
 }
 
-Result<Table> merge_files(const std::vector<FileConfig>& files, const MergeSettings& settings) {
-  if (files.empty()) return Table();
+namespace {
+
+Result<Table> merge_loaded(const std::vector<FileConfig>& files, const MergeSettings& settings) {
   Result<Table> merged = Table();
   if (settings.direction == MergeDirection::SideBySide) {
     merged = merge_side_by_side(files, settings.duplicate_columns, settings.join_columns);
@@ -44,6 +47,16 @@ Result<Table> merge_files(const std::vector<FileConfig>& files, const MergeSetti
       apply_column_order(std::move(merged).value(), settings.column_order, settings.strict_column_order);
   if (!ordered || !settings.deduplicate) return ordered;
   return deduplicate_rows(std::move(ordered).value());
+}
+
+}  // namespace
+
+Result<Table> merge_files(const std::vector<FileConfig>& files, const MergeSettings& settings) {
+  if (files.empty()) return Table();
+  // Loading answers a file that does not fit with its own text; what runs out after it
+  // (stacking, the join, de-duplication) is answered here.
+  return unless_out_of_memory(errors::not_enough_memory_to_merge(),
+                              [&] { return merge_loaded(files, settings); });
 }
 
 }  // namespace vexmar::merge

@@ -75,6 +75,12 @@ inline const char* xlsx_index_limit() {
 inline const char* xlsx_length_limit() { return "String exceeds Excel's limit of 32,767 characters."; }
 inline const char* xlsx_invalid_text() { return "String is not valid UTF-8."; }
 
+// Memory that runs out (loading answers base's not_enough_memory_to_load with the file).
+inline const char* not_enough_memory_to_merge() { return "Not enough memory to merge the files"; }
+inline std::string not_enough_memory_to_write(const std::string& path) {
+  return "Not enough memory to write '" + path + "'";
+}
+
 // Worker threads.
 inline std::string failed_to_spawn_thread(const std::string& cause) {
   return "Failed to spawn thread: " + cause;

@@ -40,8 +40,10 @@ void parallel_for(size_t count, const std::function<void(size_t)>& body, size_t 
   for (size_t i = 1; i < threads; ++i) {
     try {
       helpers.emplace_back(run);
-    } catch (const std::system_error&) {
-      break;  // fewer helpers; the calling thread still runs every remaining task
+    } catch (...) {
+      // No thread, or no memory for one: fewer helpers, the calling thread still runs every
+      // remaining task. Letting it escape would destroy the helpers started so far unjoined.
+      break;
     }
   }
   run();

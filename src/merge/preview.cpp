@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/out_of_memory.h"
 #include "merge/merge_dispatch.h"
 #include "merge/merge_errors.h"
 #include "merge/worker_thread.h"
@@ -45,7 +46,8 @@ Result<std::vector<PreviewRow>> preview_worker(const std::vector<FileConfig>& fi
   if (!merged) return merged.failure();
   Table head = std::move(merged).value();
   head.set_height(std::min(head.height(), kPreviewRowLimit));
-  return frame_to_rows(head);
+  return unless_out_of_memory(errors::not_enough_memory_to_merge(),
+                              [&]() -> Result<std::vector<PreviewRow>> { return frame_to_rows(head); });
 }
 
 Result<std::vector<PreviewRow>> run_preview(std::vector<FileConfig> files, MergeSettings settings) {

@@ -150,8 +150,7 @@ Result<Table> left_join(const Table& left, const std::string& left_key, Table ri
   // One right column at a time, each released once gathered, so the join holds at most one
   // column twice.
   for (size_t i : carried) {
-    joined.add_column(
-        Column{right_columns[i].name, ColumnCells(gather_cells(right_columns[i].cells, matches))});
+    joined.add_column(Column{right_columns[i].name, gather_cells(right_columns[i].cells, matches)});
     right_columns[i].cells = ColumnCells();
   }
   joined.add_owners(right.owners());

@@ -2,20 +2,24 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 
+#include "merge/cell_hash.h"
 #include "merge/merge_errors.h"
+#include "merge/row_hash_set.h"
 
 namespace vexmar::merge {
 
 namespace {
 
-// The first name that occurs a second time, in list order.
+// The first name that occurs a second time, in list order. A flat set of positions: a
+// table may have a million columns, and a node per name would cost more than the names.
 const std::string* first_repeated(const std::vector<std::string>& names) {
-  std::unordered_set<std::string_view> seen;
-  seen.reserve(names.size());
-  for (const auto& name : names) {
-    if (!seen.insert(name).second) return &name;
+  RowHashSet seen(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    uint32_t position = static_cast<uint32_t>(i);
+    uint32_t first =
+        seen.insert(position, hash_bytes(names[i]), [&](uint32_t other) { return names[other] == names[i]; });
+    if (first != position) return &names[i];
   }
   return nullptr;
 }

@@ -17,7 +17,8 @@ constexpr uint32_t kNoRow = UINT32_MAX;
 // unique.
 Table stack_tables(std::vector<Table> tables, const std::vector<std::string>& names);
 
-// The cells of `source` at `rows`, in that order (kNoRow gives null).
-CellVector gather_cells(const ColumnCells& source, const std::vector<uint32_t>& rows);
+// The cells of `source` at `rows`, in that order (kNoRow gives null); nulls cost nothing
+// while they are most of a stretch.
+ColumnCells gather_cells(const ColumnCells& source, const std::vector<uint32_t>& rows);
 
 }  // namespace vexmar::merge

@@ -1,6 +1,8 @@
 #include "merge/vertical_merge.h"
 
+#include "merge/cell_hash.h"
 #include "merge/load.h"
+#include "merge/row_hash_set.h"
 #include "merge/table_ops.h"
 
 namespace vexmar::merge {
@@ -22,11 +24,17 @@ std::vector<std::string> common_columns(const std::vector<Table>& tables) {
 }
 
 std::vector<std::string> union_names(const std::vector<Table>& tables) {
+  size_t columns = 0;
+  for (const auto& table : tables) columns += table.width();
   std::vector<std::string> list;
-  NameSet seen;
+  RowHashSet seen(columns);  // positions in `list`
   for (const auto& table : tables) {
     for (const auto& column : table.columns()) {
-      if (seen.insert(column.name).second) list.push_back(column.name);
+      const std::string& name = column.name;
+      uint32_t position = static_cast<uint32_t>(list.size());
+      uint32_t first =
+          seen.insert(position, hash_bytes(name), [&](uint32_t other) { return list[other] == name; });
+      if (first == position) list.push_back(name);
     }
   }
   return list;
@@ -71,13 +79,10 @@ Result<Table> merge_vertical(const std::vector<FileConfig>& files, bool keep_unm
     names = selected_union_names(names, NameSet(common.begin(), common.end()),
                                  NameSet(selected_unmatched.begin(), selected_unmatched.end()));
   }
-  // Narrowing before stacking gives the same table as stacking the union and selecting
-  // afterwards, without building columns that would be dropped.
-  std::vector<Table> aligned;
-  aligned.reserve(tables.size());
-  for (const auto& table : tables) aligned.push_back(align_to_columns(table, names));
-  tables.clear();
-  return stack_tables(std::move(aligned), names);
+  // Stacking under the narrowed names aligns every table to them on the way (a name a table
+  // lacks becomes a run of nulls), and gives the same table as stacking the union and
+  // selecting afterwards, without building columns that would be dropped.
+  return stack_tables(std::move(tables), names);
 }
 
 void drop_excluded_columns(Table& table, const std::vector<FileConfig>& files) {

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -130,8 +129,8 @@ int read_ranges_in_parallel(int fd, char* data, size_t size) {
   for (; started < readers; ++started) {
     try {
       threads.emplace_back(read_range, started);
-    } catch (const std::system_error&) {
-      break;  // no more threads: the ranges left are read here
+    } catch (...) {
+      break;  // no thread, or no memory for one: the ranges left are read here
     }
   }
   read_range(0);

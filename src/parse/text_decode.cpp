@@ -1,6 +1,8 @@
 #include "parse/text_decode.h"
 
 #include <array>
+#include <cerrno>
+#include <new>
 
 #include "base/os_error.h"
 #include "parse/utf8_validate.h"
@@ -119,6 +121,9 @@ Result<DecodedText> decode_storage(Storage&& storage) {
 
 Result<DecodedText> read_text_file(const std::string& path) {
   FileRead file = read_whole_file(path);
+  // No room for the bytes is running out of memory like any other allocation: it is
+  // answered where the file and the step are known ("Not enough memory to load ...").
+  if (file.error == ENOMEM) throw std::bad_alloc();
   if (file.error != 0) return fail("Could not read file: " + os_error_text(file.error));
   return decode_storage(std::move(file.bytes));
 }

@@ -33,7 +33,8 @@ class DecodedText {
 
 // The whole file decoded: UTF-16 LE/BE by FF FE / FE FF, otherwise strict UTF-8 (an EF BB BF
 // mark dropped). Errors: "Could not read file: {os text}", "UTF-16 LE decode error: ...",
-// "UTF-16 BE decode error: ...", "UTF-8 decode error: ...".
+// "UTF-16 BE decode error: ...", "UTF-8 decode error: ...". No room for the text throws
+// std::bad_alloc, as any allocation does.
 Result<DecodedText> read_text_file(const std::string& path);
 
 // Decodes bytes already in memory by the same rules (read_text_file without the read).

@@ -90,6 +90,34 @@ TEST(DelimitedTable, ChunkedScanEqualsOneScan) {
   EXPECT_EQ(rows_of(*open_one), rows_of(*open_chunked));
 }
 
+// Records shorter than the header leave the rest of their row null, whichever way the
+// columns store it: long runs of short records, short records between full ones, records
+// longer than the header, blank records dropped among them.
+TEST(DelimitedTable, ShortRecordsReadAsNulls) {
+  const size_t width = 6;
+  std::string text = "a,b,c,d,e,f\n";
+  Cells expected;
+  for (size_t record = 0; record < 4000; ++record) {
+    size_t fields = record < 1000 ? 1 : (record < 2000 ? record % 8 : (record % 97 == 0 ? width : 2));
+    if (fields == 0) fields = 1;
+    std::vector<std::optional<std::string>> row(width);
+    for (size_t field = 0; field < fields; ++field) {
+      std::string value = field == 3 ? "" : std::to_string(record * 10 + field);
+      text += (field > 0 ? "," : "") + value;
+      if (field < width && !value.empty()) row[field] = value;
+    }
+    text += "\n";
+    if (record % 500 == 0) text += " , \n";  // blank, dropped on request
+    expected.push_back(row);
+  }
+  auto decoded = std::make_shared<const parse::DecodedText>(text, 0);
+  auto one = table_from_delimited_text(decoded, ',', 0, true, 1);
+  auto chunked = table_from_delimited_text(decoded, ',', 0, true, 8, 256);
+  ASSERT_TRUE(one.ok() && chunked.ok());
+  EXPECT_EQ(rows_of(*one), expected);
+  EXPECT_EQ(rows_of(*chunked), expected);
+}
+
 TEST(BlankText, UnicodeWhiteSpace) {
   EXPECT_TRUE(is_blank_text(""));
   EXPECT_TRUE(is_blank_text(" \t\r\n\v\f"));
@@ -184,15 +212,43 @@ TEST(LoadFileTable, Failures) {
       << workbook.error();
 }
 
+// Files are opened in list order up to the first failure and their tables built after; the
+// answer is still the first failure in list order, also when an earlier file fails only
+// while its table is built.
 TEST(LoadAllFiles, FirstFailureInListOrderWins) {
   TempDir dir;
-  std::vector<FileConfig> files = {config_for(dir.write("ok.csv", "a\n1\n")),
-                                   config_for(dir.write("bad.ods2", "")),
-                                   config_for(dir.path("missing.csv"))};
-  auto tables = load_all_files(files);
-  ASSERT_FALSE(tables.ok());
-  EXPECT_EQ(tables.error(), "Unsupported format: .ods2");
+  std::string ok = dir.write("ok.csv", "a\n1\n");
+  std::string duplicate = dir.write("dup.csv", "a,a\n1,2\n");
+  std::string latin1 = dir.write("latin1.csv", "caf\xE9\n");
+  std::string missing = dir.path("missing.csv");
+  std::string missing_book = dir.path("missing.xlsx");
+  const std::string duplicate_text =
+      "DataFrame build error: duplicate: column with name 'a' has more than one occurrence";
+  const std::string missing_text = "Could not read file: No such file or directory (os error 2)";
+  struct Case {
+    std::vector<std::string> paths;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{ok, dir.write("bad.ods2", ""), missing}, "Unsupported format: .ods2"},
+      {{ok, missing, dir.path("never.xlsm")}, missing_text},
+      {{duplicate, missing}, duplicate_text},
+      {{ok, duplicate, dir.path("never.xlsm")}, duplicate_text},
+      {{latin1, missing}, "UTF-8 decode error: invalid utf-8 sequence of 1 bytes from index 3"},
+      {{ok, missing_book, duplicate}, "Could not open '" + missing_book + "': "},
+  };
+  for (const auto& c : cases) {
+    std::vector<FileConfig> files;
+    for (const auto& path : c.paths) files.push_back(config_for(path));
+    auto tables = load_all_files(files);
+    ASSERT_FALSE(tables.ok()) << c.error;
+    EXPECT_EQ(tables.error().substr(0, c.error.size()), c.error);
+    auto joined = load_all_files_for_join(files, {"a"});
+    ASSERT_FALSE(joined.ok()) << c.error;
+    EXPECT_EQ(joined.error().substr(0, c.error.size()), c.error);
+  }
   EXPECT_TRUE(load_all_files({})->empty());
+  EXPECT_EQ(load_all_files({config_for(ok), config_for(ok)})->size(), 2u);
 }
 
 TEST(LoadAllFilesForJoin, SparesEachFilesKey) {
