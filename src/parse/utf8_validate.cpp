@@ -48,6 +48,8 @@ inline uint32_t non_ascii_mask16(const unsigned char* p) {
 }  // namespace
 
 std::optional<Utf8Fault> find_utf8_fault(std::string_view bytes) {
+  // An empty view may have no buffer at all, which the vector check's tail copy must not see.
+  if (bytes.empty()) return std::nullopt;
   // Valid text, the common case, is confirmed by the vector check alone; only a faulty text
   // is scanned byte by byte to find where the fault lies.
   static const bool vector_check = avx2_available();
