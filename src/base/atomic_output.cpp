@@ -13,6 +13,7 @@
 
 #include "base/os.h"
 #include "base/os_error.h"
+#include "base/unicode.h"
 
 namespace vexmar {
 
@@ -80,8 +81,7 @@ std::string random_letters() {
 std::string temporary_name(const std::string& name) {
   std::string pid = std::to_string(::getpid());
   size_t fixed = 1 + kMarker.size() + pid.size() + 1 + kRandomLength + kSuffix.size();
-  size_t keep = std::min(name.size(), kNameMax - fixed);
-  while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  size_t keep = utf8_cut(name, kNameMax - fixed);
   return "." + name.substr(0, keep) + std::string(kMarker) + pid + "-" + random_letters() +
          std::string(kSuffix);
 }

@@ -107,17 +107,17 @@ std::string invalid_args_text(const std::string& key, const std::string& command
   return "invalid args `" + key + "` for command `" + command + "`: " + reason;
 }
 
-Result<std::string> decode_text(const nlohmann::json& value) {
+Result<std::string> text_argument(const nlohmann::json& value) {
   if (!value.is_string()) return fail(invalid_type_reason(value, "a string"));
   return value.get<std::string>();
 }
 
-Result<bool> decode_boolean(const nlohmann::json& value) {
+Result<bool> boolean_argument(const nlohmann::json& value) {
   if (!value.is_boolean()) return fail(invalid_type_reason(value, "a boolean"));
   return value.get<bool>();
 }
 
-Result<std::vector<std::string>> decode_text_list(const nlohmann::json& value) {
+Result<std::vector<std::string>> text_list_argument(const nlohmann::json& value) {
   if (!value.is_array()) return fail(invalid_type_reason(value, "a sequence"));
   std::vector<std::string> texts;
   texts.reserve(value.size());

@@ -1,10 +1,9 @@
 // Taking a command's arguments from its payload by key, with the reasons the page sees.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/result.h"
 #include "lib/invoke.h"
@@ -24,10 +23,10 @@ std::string invalid_length_reason(size_t n, const std::string& expected);
 // "missing field `{key}`"
 std::string missing_field_reason(const std::string& key);
 
-// Decoders of the simple kinds: the value, or one reason.
-Result<std::string> decode_text(const nlohmann::json& value);
-Result<bool> decode_boolean(const nlohmann::json& value);
-Result<std::vector<std::string>> decode_text_list(const nlohmann::json& value);
+// Decoders of the simple kinds of argument: the value, or one reason.
+Result<std::string> text_argument(const nlohmann::json& value);
+Result<bool> boolean_argument(const nlohmann::json& value);
+Result<std::vector<std::string>> text_list_argument(const nlohmann::json& value);
 
 // Finds the member `key` of the payload and decodes it with `decode`, or fails with the
 // whole text "invalid args `{key}` for command `{command}`: {reason}" (bytes payload,

@@ -9,7 +9,7 @@
 namespace vexmar::lib {
 
 Result<std::string> run_parse_file(const Payload& payload) {
-  Result<std::string> path = take_argument<std::string>(payload, "parse_file", "path", decode_text);
+  Result<std::string> path = take_argument<std::string>(payload, "parse_file", "path", text_argument);
   if (!path) return path.failure();
   Result<parse::FileMeta> meta =
       unless_out_of_memory(not_enough_memory_to_load(*path), [&] { return parse::probe_file(*path); });
@@ -18,7 +18,7 @@ Result<std::string> run_parse_file(const Payload& payload) {
 }
 
 Result<std::string> run_reveal_in_explorer(const Payload& payload) {
-  Result<std::string> path = take_argument<std::string>(payload, "reveal_in_explorer", "path", decode_text);
+  Result<std::string> path = take_argument<std::string>(payload, "reveal_in_explorer", "path", text_argument);
   if (!path) return path.failure();
   Status opened = reveal_in_explorer(*path);
   if (!opened) return opened.failure();

@@ -13,13 +13,13 @@ Result<std::string> run_get_preview(const Payload& payload) {
   auto files =
       take_argument<std::vector<merge::FileConfig>>(payload, command, "files", file_configs_from_array);
   if (!files) return files.failure();
-  auto direction = take_argument<std::string>(payload, command, "mergeDirection", decode_text);
+  auto direction = take_argument<std::string>(payload, command, "mergeDirection", text_argument);
   if (!direction) return direction.failure();
-  auto keep_unmatched = take_argument<bool>(payload, command, "keepUnmatched", decode_boolean);
+  auto keep_unmatched = take_argument<bool>(payload, command, "keepUnmatched", boolean_argument);
   if (!keep_unmatched) return keep_unmatched.failure();
-  auto rename = take_argument<bool>(payload, command, "renameDuplicates", decode_boolean);
+  auto rename = take_argument<bool>(payload, command, "renameDuplicates", boolean_argument);
   if (!rename) return rename.failure();
-  auto join = take_argument<std::vector<std::string>>(payload, command, "joinColumns", decode_text_list);
+  auto join = take_argument<std::vector<std::string>>(payload, command, "joinColumns", text_list_argument);
   if (!join) return join.failure();
   auto rows = merge::run_preview(
       std::move(files).value(),

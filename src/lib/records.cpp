@@ -92,12 +92,12 @@ Result<Record> record_from_value(const nlohmann::json& value, const std::vector<
 const std::vector<Field<merge::FileConfig>>& file_config_fields() {
   using merge::FileConfig;
   static const std::vector<Field<FileConfig>> fields = {
-      field("path", &FileConfig::path, decode_text),
-      field("sheetIndex", &FileConfig::sheet_index, decode_unsigned),
-      field("headerRow", &FileConfig::header_row, decode_unsigned),
-      checked_field<FileConfig>("columnMap", decode_text_map),
-      field("skipEmptyRows", &FileConfig::skip_empty_rows, decode_boolean),
-      field("excludedColumns", &FileConfig::excluded_columns, decode_text_list),
+      field("path", &FileConfig::path, text_argument),
+      field("sheetIndex", &FileConfig::sheet_index, unsigned_argument),
+      field("headerRow", &FileConfig::header_row, unsigned_argument),
+      checked_field<FileConfig>("columnMap", text_map_argument),
+      field("skipEmptyRows", &FileConfig::skip_empty_rows, boolean_argument),
+      field("excludedColumns", &FileConfig::excluded_columns, text_list_argument),
   };
   return fields;
 }
@@ -105,25 +105,25 @@ const std::vector<Field<merge::FileConfig>>& file_config_fields() {
 const std::vector<Field<merge::ExportSettings>>& export_settings_fields() {
   using merge::ExportSettings;
   static const std::vector<Field<ExportSettings>> fields = {
-      field("outputPath", &ExportSettings::output_path, decode_text),
-      field("format", &ExportSettings::format, decode_text),
-      field("includeHeader", &ExportSettings::include_header, decode_boolean),
-      field("deduplicate", &ExportSettings::deduplicate, decode_boolean),
-      field("mergeDirection", &ExportSettings::merge_direction, decode_text),
-      field("keepUnmatched", &ExportSettings::keep_unmatched, decode_boolean),
-      field("selectedUnmatchedColumns", &ExportSettings::selected_unmatched_columns, decode_text_list),
-      field("renameDuplicates", &ExportSettings::rename_duplicates, decode_boolean),
-      field("skipDuplicateColumns", &ExportSettings::skip_duplicate_columns, decode_boolean),
-      field("joinColumns", &ExportSettings::join_columns, decode_text_list),
-      field("columnOrder", &ExportSettings::column_order, decode_text_list),
-      field("strictColumnOrder", &ExportSettings::strict_column_order, decode_boolean, true),
+      field("outputPath", &ExportSettings::output_path, text_argument),
+      field("format", &ExportSettings::format, text_argument),
+      field("includeHeader", &ExportSettings::include_header, boolean_argument),
+      field("deduplicate", &ExportSettings::deduplicate, boolean_argument),
+      field("mergeDirection", &ExportSettings::merge_direction, text_argument),
+      field("keepUnmatched", &ExportSettings::keep_unmatched, boolean_argument),
+      field("selectedUnmatchedColumns", &ExportSettings::selected_unmatched_columns, text_list_argument),
+      field("renameDuplicates", &ExportSettings::rename_duplicates, boolean_argument),
+      field("skipDuplicateColumns", &ExportSettings::skip_duplicate_columns, boolean_argument),
+      field("joinColumns", &ExportSettings::join_columns, text_list_argument),
+      field("columnOrder", &ExportSettings::column_order, text_list_argument),
+      field("strictColumnOrder", &ExportSettings::strict_column_order, boolean_argument, true),
   };
   return fields;
 }
 
 }  // namespace
 
-Result<uint64_t> decode_unsigned(const nlohmann::json& value) {
+Result<uint64_t> unsigned_argument(const nlohmann::json& value) {
   if (value.is_number_unsigned()) return value.get<uint64_t>();
   // Values built in code rather than parsed may hold a non-negative number as signed.
   if (value.is_number_integer()) {
@@ -133,7 +133,7 @@ Result<uint64_t> decode_unsigned(const nlohmann::json& value) {
   return fail(invalid_type_reason(value, kUnsignedName));
 }
 
-Result<std::map<std::string, std::string>> decode_text_map(const nlohmann::json& value) {
+Result<std::map<std::string, std::string>> text_map_argument(const nlohmann::json& value) {
   if (!value.is_object()) return fail(invalid_type_reason(value, "a map"));
   std::map<std::string, std::string> map;
   for (auto member = value.begin(); member != value.end(); ++member) {

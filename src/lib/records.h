@@ -21,9 +21,9 @@ Result<merge::FileConfig> file_config_from_value(const nlohmann::json& value);
 Result<merge::ExportSettings> export_settings_from_value(const nlohmann::json& value);
 
 // An unsigned 64-bit integer; {u} in its reasons is "usize".
-Result<uint64_t> decode_unsigned(const nlohmann::json& value);
+Result<uint64_t> unsigned_argument(const nlohmann::json& value);
 // An object whose member values are all strings.
-Result<std::map<std::string, std::string>> decode_text_map(const nlohmann::json& value);
+Result<std::map<std::string, std::string>> text_map_argument(const nlohmann::json& value);
 
 // The preview answer as compact JSON: an array of objects, keys in column order.
 std::string preview_rows_json(const std::vector<merge::PreviewRow>& rows);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "base/unicode.h"
+
 namespace vexmar::merge {
 
 namespace {
@@ -29,13 +31,9 @@ bool is_blank_text(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = p + text.size();
   while (p < end) {
-    uint32_t c = *p;
-    int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-    if (extra > 0) c &= 0x3F >> extra;
-    if (end - p <= extra) return false;
-    for (int i = 1; i <= extra; ++i) c = (c << 6) | (p[i] & 0x3F);
-    if (!is_white_space(c)) return false;
-    p += 1 + extra;
+    Utf8Scalar scalar = decode_utf8(p, static_cast<size_t>(end - p));
+    if (scalar.length == 0 || !is_white_space(scalar.code_point)) return false;
+    p += scalar.length;
   }
   return true;
 }

@@ -11,6 +11,7 @@
 #include "merge/merge_errors.h"
 #include "merge/parallel.h"
 #include "merge/text_buffer.h"
+#include "parse/file_format.h"
 #include "parse/file_path.h"
 #include "parse/workbook.h"
 
@@ -123,15 +124,15 @@ Result<std::shared_ptr<const parse::DecodedText>> read_decoded(const std::string
 
 Result<OpenedFile> open_file(FileConfig config) {
   std::string ext = parse::lowercase_extension(config.path);
+  std::optional<parse::InputFormat> format = parse::input_format_of(ext);
+  if (!format) return fail(errors::unsupported_format(ext));
   OpenedFile opened;
-  if (ext == "xlsx" || ext == "xls" || ext == "ods") {
+  if (parse::is_workbook(*format)) {
     auto workbook = parse::open_workbook(config.path);
     if (!workbook) return fail(errors::could_not_open(config.path, workbook.error()));
     opened.workbook = std::move(workbook).value();
-  } else if (ext == "tsv") {
-    opened.delimiter = parse::Delimiter::Tab;
-  } else if (ext != "csv" && ext != "txt") {
-    return fail(errors::unsupported_format(ext));
+  } else {
+    opened.delimiter = parse::fixed_delimiter(*format);
   }
   if (!opened.workbook) {
     auto text = read_decoded(config.path);
@@ -299,7 +300,7 @@ Result<Table> table_from_delimited_text(std::shared_ptr<const parse::DecodedText
 }
 
 Result<Table> read_delimited_table(const FileConfig& config, std::optional<parse::Delimiter> delimiter,
-                                  size_t threads) {
+                                   size_t threads) {
   auto read = read_decoded(config.path);
   if (!read) return read.failure();
   auto text = std::move(read).value();

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "base/unicode.h"
+
 namespace vexmar::merge {
 
 namespace {
@@ -21,28 +23,6 @@ constexpr std::array<bool, 256> kSpecial = [] {
 
 bool is_hex(unsigned char byte) {
   return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'f') || (byte >= 'A' && byte <= 'F');
-}
-
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// The length of the UTF-8 character at `at` (2 to 4 bytes, lead byte 0x80 or above), or 0
-// when it is no valid character (overlong, surrogate, beyond U+10FFFF, cut off).
-size_t multibyte_length(Bytes at, size_t left) {
-  unsigned char lead = at[0];
-  if (lead >= 0xC2 && lead <= 0xDF) return left >= 2 && is_continuation(at[1]) ? 2 : 0;
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    if (left < 3 || !is_continuation(at[1]) || !is_continuation(at[2])) return 0;
-    if (lead == 0xE0 && at[1] < 0xA0) return 0;  // overlong
-    if (lead == 0xED && at[1] > 0x9F) return 0;  // surrogate
-    return 3;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    if (left < 4 || !is_continuation(at[1]) || !is_continuation(at[2]) || !is_continuation(at[3])) return 0;
-    if (lead == 0xF0 && at[1] < 0x90) return 0;  // overlong
-    if (lead == 0xF4 && at[1] > 0x8F) return 0;  // beyond U+10FFFF
-    return 4;
-  }
-  return 0;
 }
 
 // U+FFFE or U+FFFF (EF BF BE, EF BF BF): characters, but not ones XML may carry.
@@ -87,7 +67,7 @@ bool append_cell_xml_text(std::string& out, std::string_view text) {
       continue;
     }
     if (byte >= 0x80) {
-      size_t length = multibyte_length(bytes + pos, size - pos);
+      size_t length = decode_utf8(bytes + pos, size - pos).length;
       if (length == 0) return false;
       if (!is_noncharacter_at(bytes + pos, size - pos)) {
         pos += length;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/unicode.h"
 #include "merge/merge_errors.h"
 #include "merge/output_file.h"
 #include "merge/parallel.h"
@@ -17,14 +18,8 @@ namespace vexmar::merge {
 
 namespace {
 
-size_t code_points(std::string_view text) {
-  size_t count = 0;
-  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return count;
-}
-
 bool too_long(std::string_view text) {
-  return text.size() > kXlsxMaxChars && code_points(text) > kXlsxMaxChars;
+  return text.size() > kXlsxMaxChars && count_scalars(text) > kXlsxMaxChars;
 }
 
 // The limit a written cell breaks, if any: the position is checked before the text.

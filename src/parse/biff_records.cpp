@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/unicode.h"
 #include "parse/date_format.h"
 
 namespace vexmar::parse {
@@ -98,24 +99,6 @@ bool ContinuedData::read_u32(uint32_t& out) {
   return true;
 }
 
-void append_utf8(uint32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | cp >> 6));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | cp >> 12));
-    out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | cp >> 18));
-    out.push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 void append_utf16le(std::string_view bytes, std::string& out) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t units = bytes.size() / 2;
@@ -124,7 +107,7 @@ void append_utf16le(std::string_view bytes, std::string& out) {
     if (unit >= 0xD800 && unit <= 0xDBFF && idx + 1 < units) {
       uint32_t next = p[2 * idx + 2] | p[2 * idx + 3] << 8;
       if (next >= 0xDC00 && next <= 0xDFFF) {
-        append_utf8(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00), out);
+        append_utf8(combine_surrogates(unit, next), out);
         ++idx;
         continue;
       }
@@ -157,9 +140,7 @@ bool ContinuedData::read_chars(size_t count, bool wide, std::string& out) {
             flush_pending();
             pending_high = unit;
           } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            append_utf8(pending_high != 0 ? 0x10000 + ((pending_high - 0xD800) << 10) + (unit - 0xDC00)
-                                          : kReplacement,
-                        out);
+            append_utf8(pending_high != 0 ? combine_surrogates(pending_high, unit) : kReplacement, out);
             pending_high = 0;
           } else {
             flush_pending();

@@ -83,9 +83,6 @@ class ContinuedData {
   size_t pos_ = 0;
 };
 
-// Appends one code point as UTF-8.
-void append_utf8(uint32_t code_point, std::string& out);
-
 // Appends UTF-16LE text as UTF-8; an unpaired surrogate becomes U+FFFD, an odd last byte is
 // dropped.
 void append_utf16le(std::string_view bytes, std::string& out);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/unicode.h"
 #include "parse/biff_records.h"
 
 namespace vexmar::parse {

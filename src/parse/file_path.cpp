@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "parse/utf8_validate.h"
+
 namespace vexmar::parse {
 
 namespace {
@@ -24,8 +26,9 @@ std::string_view final_component(std::string_view path) {
   }
 }
 
+// A name part holding U+0000 is refused too: no file name can hold one.
 bool is_utf8(std::string_view text) {
-  return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
+  return text.find('\0') == std::string_view::npos && is_valid_utf8(text);
 }
 
 }  // namespace

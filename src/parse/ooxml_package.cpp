@@ -1,5 +1,6 @@
 #include "parse/ooxml_package.h"
 
+#include "base/unicode.h"
 #include "parse/xml_stream.h"
 
 namespace vexmar::parse {
@@ -35,24 +36,6 @@ int hex_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void append_utf8(uint32_t code, std::string& out) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
 }
 
 // The code unit of an "_xHHHH_" escape at `pos`, or -1.
@@ -147,7 +130,7 @@ std::string decode_ooxml_escapes(std::string_view text) {
     if (point >= 0xD800 && point <= 0xDBFF) {
       int low = escape_at(text, pos);
       if (low >= 0xDC00 && low <= 0xDFFF) {
-        point = 0x10000 + ((point - 0xD800) << 10) + (static_cast<uint32_t>(low) - 0xDC00);
+        point = combine_surrogates(point, static_cast<uint32_t>(low));
         pos += 7;
       } else {
         point = 0xFFFD;

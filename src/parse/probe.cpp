@@ -1,6 +1,7 @@
 #include "parse/probe.h"
 
 #include "parse/delimited_reader.h"
+#include "parse/file_format.h"
 #include "parse/file_path.h"
 
 namespace vexmar::parse {
@@ -42,20 +43,17 @@ Result<FileMeta> parse_delimited_file(const std::string& path, Delimiter delimit
 
 Result<FileMeta> probe_file(const std::string& path) {
   std::string extension = lowercase_extension(path);
-  bool detected_delimiter = extension == "csv" || extension == "txt";
-  bool tab_separated = extension == "tsv";
-  bool workbook = extension == "xlsx" || extension == "xls" || extension == "ods";
-
-  if (detected_delimiter) {
-    // The text is decoded once and its first line picks the delimiter; a file that does not
-    // decode would fail the same way when read for its records.
-    Result<DecodedText> text = read_text_file(path);
-    if (!text) return text.failure();
-    return meta_from_text(path, text->view(), detect_delimiter_in_text(text->view()), extension);
+  std::optional<InputFormat> format = input_format_of(extension);
+  if (!format) return fail("Unsupported file format: ." + extension);
+  if (is_workbook(*format)) return probe_workbook(path, extension);
+  if (std::optional<Delimiter> delimiter = fixed_delimiter(*format)) {
+    return parse_delimited_file(path, *delimiter, extension);
   }
-  if (tab_separated) return parse_delimited_file(path, Delimiter::Tab, extension);
-  if (workbook) return probe_workbook(path, extension);
-  return fail("Unsupported file format: ." + extension);
+  // The text is decoded once and its first line picks the delimiter; a file that does not
+  // decode would fail the same way when read for its records.
+  Result<DecodedText> text = read_text_file(path);
+  if (!text) return text.failure();
+  return meta_from_text(path, text->view(), detect_delimiter_in_text(text->view()), extension);
 }
 
 }  // namespace vexmar::parse

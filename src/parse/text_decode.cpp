@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/os_error.h"
+#include "base/unicode.h"
 #include "parse/utf8_validate.h"
 
 namespace vexmar::parse {
@@ -47,11 +48,7 @@ Result<DecodedText> decode_utf16(std::string_view after_mark) {
   size_t out_size = 0;
   for (size_t idx = 0; idx < units; ++idx) {
     uint16_t u = unit_at<BigEndian>(p + 2 * idx);
-    if (u < 0x80) {
-      out_size += 1;
-    } else if (u < 0x800) {
-      out_size += 2;
-    } else if (is_high_surrogate(u)) {
+    if (is_high_surrogate(u)) {
       if (idx + 1 >= units || !is_low_surrogate(unit_at<BigEndian>(p + 2 * (idx + 1)))) {
         return fail(std::string(prefix) + "invalid utf-16: lone surrogate found");
       }
@@ -60,7 +57,7 @@ Result<DecodedText> decode_utf16(std::string_view after_mark) {
     } else if (is_low_surrogate(u)) {
       return fail(std::string(prefix) + "invalid utf-16: lone surrogate found");
     } else {
-      out_size += 3;
+      out_size += utf8_length(u);
     }
   }
 
@@ -70,24 +67,10 @@ Result<DecodedText> decode_utf16(std::string_view after_mark) {
     uint32_t cp = unit_at<BigEndian>(p + 2 * idx);
     if (is_high_surrogate(static_cast<uint16_t>(cp))) {
       uint32_t low = unit_at<BigEndian>(p + 2 * (idx + 1));
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+      cp = combine_surrogates(cp, low);
       ++idx;
     }
-    if (cp < 0x80) {
-      *w++ = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      *w++ = static_cast<char>(0xC0 | (cp >> 6));
-      *w++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      *w++ = static_cast<char>(0xE0 | (cp >> 12));
-      *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      *w++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      *w++ = static_cast<char>(0xF0 | (cp >> 18));
-      *w++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      *w++ = static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    w += encode_utf8(cp, w);
   }
   return DecodedText(std::move(out), 0);
 }

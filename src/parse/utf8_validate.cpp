@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/unicode.h"
 #include "parse/utf8_validate_avx2.h"
 
 #ifdef __SSE2__
@@ -21,40 +22,16 @@ inline uint64_t load64(const unsigned char* p) {
   return v;
 }
 
-inline bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// Checks the multi-byte sequence that starts at `pos`. Answers its length, or a fault. Each
-// byte is judged as it is reached, so a bad second byte is a one-byte fault even when the
-// text ends right after it.
+// Checks the multi-byte sequence that starts at `pos` by the one set of UTF-8 rules.
 struct SequenceCheck {
   size_t length;  // > 0: a valid sequence of this many bytes
   std::optional<Utf8Fault> fault;
 };
 
 inline SequenceCheck check_sequence(const unsigned char* s, size_t size, size_t pos) {
-  unsigned char lead = s[pos];
-  size_t width;
-  unsigned char second_low = 0x80, second_high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    width = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    width = 3;
-    if (lead == 0xE0) second_low = 0xA0;   // no overlong forms
-    if (lead == 0xED) second_high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    width = 4;
-    if (lead == 0xF0) second_low = 0x90;   // no overlong forms
-    if (lead == 0xF4) second_high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return {0, Utf8Fault{pos, 1}};
-  }
-  for (size_t k = 1; k < width; ++k) {
-    if (pos + k >= size) return {0, Utf8Fault{pos, 0}};
-    unsigned char b = s[pos + k];
-    bool fits = k == 1 ? (b >= second_low && b <= second_high) : is_continuation(b);
-    if (!fits) return {0, Utf8Fault{pos, k}};
-  }
-  return {width, std::nullopt};
+  Utf8Scalar scalar = decode_utf8(s + pos, size - pos);
+  if (scalar.length == 0) return {0, Utf8Fault{pos, scalar.invalid_length}};
+  return {scalar.length, std::nullopt};
 }
 
 // Bit k set when byte k of the 16 at `p` has its high bit set.
@@ -71,6 +48,8 @@ inline uint32_t non_ascii_mask16(const unsigned char* p) {
 }  // namespace
 
 std::optional<Utf8Fault> find_utf8_fault(std::string_view bytes) {
+  // An empty view may have no buffer at all, which the vector check's tail copy must not see.
+  if (bytes.empty()) return std::nullopt;
   // Valid text, the common case, is confirmed by the vector check alone; only a faulty text
   // is scanned byte by byte to find where the fault lies.
   static const bool vector_check = avx2_available();

@@ -1,4 +1,5 @@
-// Strict UTF-8 validation that reports where and how a text stops being UTF-8.
+// Strict UTF-8 validation of whole texts (the rules of base/unicode.h, with a vector fast path)
+// that reports where and how a text stops being UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,9 @@ struct Utf8Fault {
 
 // Nothing when `bytes` is valid UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
 std::optional<Utf8Fault> find_utf8_fault(std::string_view bytes);
+
+// Whether `bytes` is valid UTF-8 by the same rules.
+inline bool is_valid_utf8(std::string_view bytes) { return !find_utf8_fault(bytes).has_value(); }
 
 // "invalid utf-8 sequence of {n} bytes from index {i}" or
 // "incomplete utf-8 byte sequence from index {i}".

@@ -21,7 +21,7 @@ using namespace vexmar::parse;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
 
-  bool valid = !find_utf8_fault(bytes).has_value();
+  bool valid = is_valid_utf8(bytes);
   if (avx2_available() && utf8_valid_avx2(bytes) != valid) std::abort();
 
   Result<DecodedText> text = decode_text(bytes);

@@ -39,20 +39,21 @@ TEST(DescribeUnexpected, NamesEachKindOfValue) {
 }
 
 TEST(SimpleKinds, DecodeOrGiveTheTypeReason) {
-  EXPECT_EQ(*decode_text(json(" x ")), " x ");
-  EXPECT_EQ(decode_text(json(5)).error(), "invalid type: integer `5`, expected a string");
-  EXPECT_TRUE(*decode_boolean(json(true)));
-  EXPECT_EQ(decode_boolean(json(0)).error(), "invalid type: integer `0`, expected a boolean");
-  EXPECT_EQ(decode_boolean(json("true")).error(), "invalid type: string \"true\", expected a boolean");
-  EXPECT_EQ(*decode_text_list(json::parse(R"(["a",""])")), (std::vector<std::string>{"a", ""}));
-  EXPECT_TRUE(decode_text_list(json::array())->empty());
-  EXPECT_EQ(decode_text_list(json::object()).error(), "invalid type: map, expected a sequence");
-  EXPECT_EQ(decode_text_list(json::parse(R"(["a",null])")).error(), "invalid type: null, expected a string");
+  EXPECT_EQ(*text_argument(json(" x ")), " x ");
+  EXPECT_EQ(text_argument(json(5)).error(), "invalid type: integer `5`, expected a string");
+  EXPECT_TRUE(*boolean_argument(json(true)));
+  EXPECT_EQ(boolean_argument(json(0)).error(), "invalid type: integer `0`, expected a boolean");
+  EXPECT_EQ(boolean_argument(json("true")).error(), "invalid type: string \"true\", expected a boolean");
+  EXPECT_EQ(*text_list_argument(json::parse(R"(["a",""])")), (std::vector<std::string>{"a", ""}));
+  EXPECT_TRUE(text_list_argument(json::array())->empty());
+  EXPECT_EQ(text_list_argument(json::object()).error(), "invalid type: map, expected a sequence");
+  EXPECT_EQ(text_list_argument(json::parse(R"(["a",null])")).error(),
+            "invalid type: null, expected a string");
 }
 
 TEST(TakeArgument, WrapsEveryReasonWithKeyAndCommand) {
   auto take = [](const Payload& payload) {
-    return take_argument<std::string>(payload, "parse_file", "path", decode_text);
+    return take_argument<std::string>(payload, "parse_file", "path", text_argument);
   };
   EXPECT_EQ(*take(json::parse(R"({"path":"/a.csv","format":1})")), "/a.csv");
   struct Case {

@@ -1,6 +1,10 @@
 // Path rules of the file intake: which files are offered and when two paths are one file.
 
-/** The extensions the page offers and accepts, in the order they are shown. */
+/**
+ * The extensions the page offers and accepts, in the order they are shown: the page's only
+ * list. It mirrors the engine's table of accepted inputs (`kKnownExtensions` in
+ * src/parse/file_format.cpp) except ODS, which the engine reads but the page does not offer.
+ */
 export const ACCEPTED_EXTENSIONS = ["xlsx", "xls", "csv", "tsv", "txt"] as const;
 
 /** The `accept` value of the web view's own file chooser. */
