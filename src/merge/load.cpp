@@ -8,6 +8,7 @@
 #include "merge/merge_errors.h"
 #include "merge/parallel.h"
 #include "merge/text_buffer.h"
+#include "merge/workbook_table.h"
 #include "parse/file_path.h"
 #include "parse/workbook.h"
 
@@ -55,30 +56,9 @@ ScannedChunk scan_chunk(std::string_view text, size_t begin, size_t end, char de
   return chunk;
 }
 
-Result<Table> table_from_rows(const HeaderAndRows& split, bool skip_empty_rows) {
-  if (split.header.empty()) return empty_table();
-  std::vector<parse::TextRow> kept;
-  const std::vector<parse::TextRow>* data = &split.data;
-  if (skip_empty_rows) {
-    kept = retain_non_blank_rows(split.data);
-    data = &kept;
-  }
-  auto buffer = std::make_shared<TextBuffer>();
-  std::vector<Column> columns;
-  columns.reserve(split.header.size());
-  for (size_t i = 0; i < split.header.size(); ++i) {
-    CellVector cells;
-    cells.reserve(data->size());
-    for (const auto& row : *data) {
-      bool present = i < row.size() && !row[i].empty();
-      cells.push_back(present ? buffer->store(row[i]) : CellRef::null());
-    }
-    columns.push_back(Column{split.header[i], ColumnCells(std::move(cells))});
-  }
-  return build_loaded(std::move(columns), data->size(), {buffer});
-}
-
-Result<Table> load_workbook_table(const FileConfig& config) {
+// The sheet's used range becomes the table's columns directly: rows above the header are
+// never turned into text, and empty cells cost nothing.
+Result<Table> load_workbook_table(const FileConfig& config, size_t threads) {
   auto workbook = parse::open_workbook(config.path);
   if (!workbook) return fail(errors::could_not_open(config.path, workbook.error()));
   const auto& sheets = (*workbook)->sheet_names();
@@ -86,10 +66,13 @@ Result<Table> load_workbook_table(const FileConfig& config) {
     return fail(errors::sheet_index_out_of_range(config.sheet_index));
   }
   const std::string& name = sheets[config.sheet_index];
+  (*workbook)->set_read_threads(threads);
   auto range = (*workbook)->read_sheet(name);
   if (!range) return fail(errors::could_not_read_sheet(name, range.error()));
-  std::vector<parse::TextRow> rows = parse::range_to_rows(*range);
-  return table_from_rows(split_header_rows(std::move(rows), config.header_row), config.skip_empty_rows);
+  workbook->reset();
+  if (config.header_row >= range->height) return empty_table();
+  RangeColumns built = columns_from_range(*range, config.header_row, config.skip_empty_rows, threads);
+  return build_loaded(std::move(built.columns), built.height, std::move(built.owners));
 }
 
 void remove_excluded(Table& table, const std::vector<std::string>& excluded) {
@@ -206,7 +189,7 @@ Result<Table> load_file_frame(const FileConfig& config, size_t threads) {
   std::string ext = parse::lowercase_extension(config.path);
   Result<Table> table = empty_table();
   if (ext == "xlsx" || ext == "xls" || ext == "ods") {
-    table = load_workbook_table(config);
+    table = load_workbook_table(config, threads);
   } else if (ext == "csv" || ext == "txt") {
     table = read_delimited_rows(config, std::nullopt, threads);
   } else if (ext == "tsv") {

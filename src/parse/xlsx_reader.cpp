@@ -1,6 +1,7 @@
 // The XLSX reader: workbook part and relationships to find the sheets, the shared string
 // table, the cell formats that make numbers dates, and each sheet's XML streamed into its
 // used range.
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "parse/file_read.h"
 #include "parse/ooxml_package.h"
 #include "parse/range_builder.h"
+#include "parse/shared_string_table.h"
 #include "parse/workbook.h"
 #include "parse/workbook_errors.h"
 #include "parse/xml_stream.h"
@@ -22,13 +24,18 @@ namespace {
 
 Failure xlsx_error(const std::string& detail) { return fail("Xlsx error: " + detail); }
 
-// Every shared string once, back to back in one buffer; cells view into it.
-struct SharedStrings {
-  std::string bytes;
-  std::vector<std::pair<size_t, size_t>> spans;  // offset, length
+// What the shared strings may take in memory: a floor no real workbook of a size a person
+// opens comes near, and beyond it a multiple of the part's compressed size that real text,
+// compressing a few times at most, never reaches. Only a part made to inflate into a flood of
+// strings does.
+constexpr uint64_t kSharedStringsMinBudget = uint64_t{256} << 20;
+constexpr uint64_t kSharedStringsPerCompressedByte = 16;
 
-  std::string_view at(size_t index) const { return {bytes.data() + spans[index].first, spans[index].second}; }
-};
+uint64_t shared_strings_budget(std::optional<uint64_t> compressed_size) {
+  uint64_t compressed = compressed_size.value_or(0);
+  if (compressed > UINT64_MAX / kSharedStringsPerCompressedByte) return UINT64_MAX;
+  return std::max(kSharedStringsMinBudget, compressed * kSharedStringsPerCompressedByte);
+}
 
 std::optional<int> parse_int(std::string_view text) {
   int value = 0;
@@ -106,7 +113,8 @@ class StringItemText {
 
 class SharedStringsHandler : public XmlHandler {
  public:
-  explicit SharedStringsHandler(SharedStrings& out) : out_(out) {}
+  SharedStringsHandler(SharedStringTable& out, uint64_t budget, uint64_t compressed_size)
+      : out_(out), budget_(budget), compressed_size_(compressed_size) {}
 
   void on_start(const XmlName& name, const XmlAttributes&) override {
     if (name.local == "si") {
@@ -119,21 +127,33 @@ class SharedStringsHandler : public XmlHandler {
   void on_end(const XmlName& name) override {
     if (name.local == "si") {
       in_item_ = false;
-      std::string decoded;
-      std::string_view text = item_.raw();
-      if (item_.needs_decoding()) text = decoded = decode_ooxml_escapes(text);
-      out_.spans.emplace_back(out_.bytes.size(), text.size());
-      out_.bytes.append(text);
+      size_t start = out_.begin();
+      if (item_.needs_decoding())
+        out_.buffer().append(decode_ooxml_escapes(item_.raw()));
+      else
+        out_.buffer().append(item_.raw());
+      out_.end(start);
+      if (out_.memory_bytes() > budget_) refuse();
     } else if (in_item_) {
       item_.on_end(name.local);
     }
   }
   void on_text(std::string_view text) override {
-    if (in_item_) item_.on_text(text);
+    if (!in_item_) return;
+    item_.on_text(text);
+    // One item of endless text is as much a flood as endless items.
+    if (item_.raw().size() + out_.memory_bytes() > budget_) refuse();
   }
 
  private:
-  SharedStrings& out_;
+  void refuse() {
+    abort("Shared strings need more than " + std::to_string(budget_) + " bytes of memory, from a part of " +
+          std::to_string(compressed_size_) + " compressed bytes");
+  }
+
+  SharedStringTable& out_;
+  uint64_t budget_;
+  uint64_t compressed_size_;
   StringItemText item_;
   bool in_item_ = false;
 };
@@ -208,7 +228,7 @@ class WorkbookHandler : public XmlHandler {
 // Streams one worksheet's XML into a RangeBuilder.
 class SheetHandler : public XmlHandler {
  public:
-  SheetHandler(RangeBuilder& cells, const SharedStrings& shared, const std::vector<bool>& date_styles)
+  SheetHandler(RangeBuilder& cells, const SharedStringTable& shared, const std::vector<bool>& date_styles)
       : cells_(cells), shared_(shared), date_styles_(date_styles) {}
 
   void on_start(const XmlName& name, const XmlAttributes& attributes) override {
@@ -303,11 +323,11 @@ class SheetHandler : public XmlHandler {
     switch (type_) {
       case 's': {
         auto index = parse_int(value_);
-        if (!index || *index < 0 || static_cast<size_t>(*index) >= shared_.spans.size()) {
+        if (!index || *index < 0 || static_cast<size_t>(*index) >= shared_.size()) {
           abort("Shared string index '" + value_ + "' out of range");
           return;
         }
-        value = CellValue::text(shared_.at(static_cast<size_t>(*index)));
+        value = shared_.cell(static_cast<size_t>(*index));
         break;
       }
       case 'i':
@@ -351,7 +371,7 @@ class SheetHandler : public XmlHandler {
   }
 
   RangeBuilder& cells_;
-  const SharedStrings& shared_;
+  const SharedStringTable& shared_;
   const std::vector<bool>& date_styles_;
 
   uint32_t row_ = 0;
@@ -406,15 +426,16 @@ class XlsxWorkbook : public Workbook {
   // The shared strings and the cell formats serve every sheet: read once, on first need.
   Status load_shared_parts() {
     if (shared_) return ok_status();
-    auto table = std::make_shared<SharedStrings>();
+    auto table = std::make_shared<SharedStringTable>();
     if (auto index = shared_strings_part_.empty() ? std::nullopt : archive_.find(shared_strings_part_)) {
-      SharedStringsHandler handler(*table);
+      std::optional<uint64_t> compressed = archive_.compressed_size(*index);
+      SharedStringsHandler handler(*table, shared_strings_budget(compressed), compressed.value_or(0));
       XmlStream stream(handler);
       Status streamed =
           archive_.stream(*index, [&stream](std::string_view chunk) { return stream.feed(chunk); });
       if (streamed) streamed = stream.finish();
       if (!streamed) return streamed;
-      table->bytes.shrink_to_fit();
+      table->seal();
     }
     if (auto index = styles_part_.empty() ? std::nullopt : archive_.find(styles_part_)) {
       Result<std::string> bytes = archive_.read(*index);
@@ -433,7 +454,7 @@ class XlsxWorkbook : public Workbook {
   std::vector<std::string> parts_;  // the part of each sheet; empty when its relationship is missing
   std::string shared_strings_part_;
   std::string styles_part_;
-  std::shared_ptr<const SharedStrings> shared_;
+  std::shared_ptr<const SharedStringTable> shared_;
   std::vector<bool> date_styles_;
 };
 
