@@ -33,8 +33,18 @@ CellValue SharedStringTable::cell(size_t index) const {
   return CellValue::text(std::string_view(bytes_).substr(start, ends_[rank] - start));
 }
 
-uint64_t SharedStringTable::memory_bytes() const {
-  return bytes_.capacity() + (present_.capacity() + ranks_.capacity() + ends_.capacity()) * sizeof(uint64_t);
+uint64_t SharedStringTable::footprint() const {
+  return bytes_.size() + (present_.size() + ranks_.size() + ends_.size()) * sizeof(uint64_t);
+}
+
+bool SharedStringTable::append(const SharedStringTable& other, uint64_t budget) {
+  for (size_t index = 0; index < other.size(); ++index) {
+    size_t start = begin();
+    bytes_.append(other.cell(index).as_text());
+    end(start);
+    if (footprint() > budget) return false;
+  }
+  return true;
 }
 
 }  // namespace vexmar::parse

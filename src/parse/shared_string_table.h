@@ -27,8 +27,13 @@ class SharedStringTable {
   // A text cell viewing the string at `index` (< size()); valid while the table lives.
   CellValue cell(size_t index) const;
 
-  // What the table holds on to, in bytes.
-  uint64_t memory_bytes() const;
+  // What the table needs in bytes, as a function of the strings it holds alone (so the
+  // same strings give the same figure however they were added).
+  uint64_t footprint() const;
+
+  // Adds the strings of `other` after these, one by one, until the footprint passes
+  // `budget`; false when it did (the string that passed it is added).
+  bool append(const SharedStringTable& other, uint64_t budget);
 
  private:
   std::string bytes_;

@@ -16,6 +16,7 @@
 #include "parse/shared_string_table.h"
 #include "parse/workbook.h"
 #include "parse/workbook_errors.h"
+#include "parse/xml_parts.h"
 #include "parse/xml_stream.h"
 #include "parse/zip_archive.h"
 
@@ -31,10 +32,17 @@ Failure xlsx_error(const std::string& detail) { return fail("Xlsx error: " + det
 constexpr uint64_t kSharedStringsMinBudget = uint64_t{256} << 20;
 constexpr uint64_t kSharedStringsPerCompressedByte = 16;
 
-uint64_t shared_strings_budget(std::optional<uint64_t> compressed_size) {
-  uint64_t compressed = compressed_size.value_or(0);
-  if (compressed > UINT64_MAX / kSharedStringsPerCompressedByte) return UINT64_MAX;
-  return std::max(kSharedStringsMinBudget, compressed * kSharedStringsPerCompressedByte);
+uint64_t shared_strings_budget(uint64_t compressed_size) {
+  if (compressed_size > UINT64_MAX / kSharedStringsPerCompressedByte) return UINT64_MAX;
+  return std::max(kSharedStringsMinBudget, compressed_size * kSharedStringsPerCompressedByte);
+}
+
+// Stream one part of the archive through a handler, in order.
+Status stream_in_order(const ZipArchive& archive, uint64_t index, XmlHandler& handler) {
+  XmlStream stream(handler);
+  Status streamed = archive.stream(index, [&stream](std::string_view chunk) { return stream.feed(chunk); });
+  if (streamed) streamed = stream.finish();
+  return streamed;
 }
 
 std::optional<int> parse_int(std::string_view text) {
@@ -111,10 +119,25 @@ class StringItemText {
   int phonetic_depth_ = 0;
 };
 
+// What a shared string part may make the table take, and the refusal past it.
+struct SharedStringsBudget {
+  uint64_t bytes;
+  uint64_t compressed_size;
+
+  std::string refusal() const {
+    return "Shared strings need more than " + std::to_string(bytes) + " bytes of memory, from a part of " +
+           std::to_string(compressed_size) + " compressed bytes";
+  }
+};
+
+// Collects shared string items into a table. Pauses at <sst> when its stream may, so that the
+// items can be read in parts.
 class SharedStringsHandler : public XmlHandler {
  public:
-  SharedStringsHandler(SharedStringTable& out, uint64_t budget, uint64_t compressed_size)
-      : out_(out), budget_(budget), compressed_size_(compressed_size) {}
+  // `check_table`: the table is held to the budget after each item. A part's table is not:
+  // it is held to it item by item as it is taken in (SharedStringTable::append).
+  SharedStringsHandler(SharedStringTable& out, const SharedStringsBudget& budget, bool check_table)
+      : out_(out), budget_(budget), check_table_(check_table) {}
 
   void on_start(const XmlName& name, const XmlAttributes&) override {
     if (name.local == "si") {
@@ -122,6 +145,8 @@ class SharedStringsHandler : public XmlHandler {
       item_.begin();
     } else if (in_item_) {
       item_.on_start(name.local);
+    } else if (name.local == "sst" && out_.size() == 0) {
+      pause();
     }
   }
   void on_end(const XmlName& name) override {
@@ -133,7 +158,7 @@ class SharedStringsHandler : public XmlHandler {
       else
         out_.buffer().append(item_.raw());
       out_.end(start);
-      if (out_.memory_bytes() > budget_) refuse();
+      if (check_table_ && out_.footprint() > budget_.bytes) abort(budget_.refusal());
     } else if (in_item_) {
       item_.on_end(name.local);
     }
@@ -142,20 +167,26 @@ class SharedStringsHandler : public XmlHandler {
     if (!in_item_) return;
     item_.on_text(text);
     // One item of endless text is as much a flood as endless items.
-    if (item_.raw().size() + out_.memory_bytes() > budget_) refuse();
+    if (item_.raw().size() > budget_.bytes) abort(budget_.refusal());
   }
 
  private:
-  void refuse() {
-    abort("Shared strings need more than " + std::to_string(budget_) + " bytes of memory, from a part of " +
-          std::to_string(compressed_size_) + " compressed bytes");
-  }
-
   SharedStringTable& out_;
-  uint64_t budget_;
-  uint64_t compressed_size_;
+  const SharedStringsBudget& budget_;
+  bool check_table_;
   StringItemText item_;
   bool in_item_ = false;
+};
+
+// A part of the shared string items, with a table of its own.
+struct PartStrings {
+  SharedStringTable table;
+};
+class SharedStringsPart : private PartStrings, public SharedStringsHandler {
+ public:
+  explicit SharedStringsPart(const SharedStringsBudget& budget)
+      : SharedStringsHandler(table, budget, false) {}
+  const SharedStringTable& strings() const { return table; }
 };
 
 // Which cell formats (by index into cellXfs) show dates or times.
@@ -225,11 +256,17 @@ class WorkbookHandler : public XmlHandler {
   std::vector<SheetEntry> sheets;
 };
 
-// Streams one worksheet's XML into a RangeBuilder.
+// Streams one worksheet's XML into a RangeBuilder. Pauses at <sheetData> when its stream may,
+// so that the rows can be read in parts.
 class SheetHandler : public XmlHandler {
  public:
   SheetHandler(RangeBuilder& cells, const SharedStringTable& shared, const std::vector<bool>& date_styles)
       : cells_(cells), shared_(shared), date_styles_(date_styles) {}
+
+  // For a part that begins somewhere among the rows: which row a row without a number is, is
+  // unknown until one with a number has come; such a row, or a cell without a reference
+  // before it, makes the part fail (the sheet is then read in order).
+  void begin_unnumbered() { row_known_ = false; }
 
   void on_start(const XmlName& name, const XmlAttributes& attributes) override {
     std::string_view local = name.local;
@@ -245,16 +282,25 @@ class SheetHandler : public XmlHandler {
         inline_.on_start(local);
       }
     } else if (local == "c") {
+      started_ = true;
       start_cell(attributes);
     } else if (local == "row") {
+      started_ = true;
       auto r = attributes.find("r");
       auto number = r ? parse_int(*r) : std::nullopt;
       if (r && (!number || *number < 1 || static_cast<uint32_t>(*number) > kMaxSheetRows)) {
         abort("Invalid row number '" + std::string(*r) + "'");
         return;
       }
+      if (!r && !row_known_) {
+        abort(kRowUnknown);
+        return;
+      }
+      row_known_ = true;
       row_ = number ? static_cast<uint32_t>(*number - 1) : next_row_;
       next_column_ = 0;
+    } else if (local == "sheetData" && !started_) {
+      pause();
     }
   }
 
@@ -297,6 +343,9 @@ class SheetHandler : public XmlHandler {
       }
       cell_row_ = position->first;
       cell_column_ = position->second;
+    } else if (!row_known_) {
+      abort(kRowUnknown);
+      return;
     }
     auto type = attributes.find("t");
     type_ = type && !type->empty() ? type->front() : 'n';
@@ -380,7 +429,11 @@ class SheetHandler : public XmlHandler {
   uint32_t cell_row_ = 0;
   uint32_t cell_column_ = 0;
   char type_ = 'n';
+  static constexpr const char* kRowUnknown = "Row of a cell unknown in a part";
+
   bool is_date_style_ = false;
+  bool row_known_ = true;
+  bool started_ = false;  // a row or cell has begun
   bool in_cell_ = false;
   bool in_value_ = false;
   bool in_inline_ = false;
@@ -410,31 +463,81 @@ class XlsxWorkbook : public Workbook {
     Status ready = load_shared_parts();
     if (!ready) return xlsx_error(ready.error());
 
-    RangeBuilder cells(shared_);
-    SheetHandler handler(cells, *shared_, date_styles_);
-    XmlStream stream(handler);
-    Status streamed =
-        archive_.stream(*index, [&stream](std::string_view chunk) { return stream.feed(chunk); });
-    if (streamed) streamed = stream.finish();
-    if (!streamed) return xlsx_error(streamed.error());
+    Result<std::optional<RangeBuilder>> in_parts = read_sheet_in_parts(*index);
+    if (!in_parts) return xlsx_error(in_parts.error());
+    RangeBuilder cells = in_parts->has_value() ? std::move(**in_parts) : RangeBuilder(shared_);
+    if (!in_parts->has_value()) {
+      SheetHandler handler(cells, *shared_, date_styles_);
+      Status streamed = stream_in_order(archive_, *index, handler);
+      if (!streamed) return xlsx_error(streamed.error());
+    }
     Result<CellRange> range = cells.finish();
     if (!range) return xlsx_error(range.error());
     return range;
   }
 
  private:
+  // A part of a sheet's rows, with cells of its own.
+  struct PartCells {
+    RangeBuilder cells;
+  };
+  class SheetPart : public PartCells, public SheetHandler {
+   public:
+    SheetPart(std::shared_ptr<const SharedStringTable> shared, const std::vector<bool>& date_styles)
+        : PartCells{RangeBuilder(shared)}, SheetHandler(cells, *shared, date_styles) {}
+  };
+
+  // The sheet's cells read in parts, or nothing when that gave up (see read_xml_in_parts).
+  Result<std::optional<RangeBuilder>> read_sheet_in_parts(uint64_t index) {
+    RangeBuilder cells(shared_);
+    SheetHandler head(cells, *shared_, date_styles_);
+    XmlPartsPlan plan;
+    plan.head = &head;
+    plan.cut_before = "row";
+    plan.make_part = [this](size_t part) {
+      auto handler = std::make_unique<SheetPart>(shared_, date_styles_);
+      if (part > 0) handler->begin_unnumbered();
+      return handler;
+    };
+    plan.absorb = [&cells](XmlHandler& part) {
+      cells.append(std::move(static_cast<SheetPart&>(part).cells));
+      return ok_status();
+    };
+    Result<bool> read = read_xml_in_parts(archive_, index, plan, read_threads());
+    if (!read) return read.failure();
+    if (!*read) return std::optional<RangeBuilder>();
+    return std::optional<RangeBuilder>(std::move(cells));
+  }
+
+  // The shared string items, read in parts where that works, else in order.
+  Status load_shared_strings(uint64_t index, SharedStringTable& table) {
+    uint64_t compressed = archive_.compressed_size(index).value_or(0);
+    SharedStringsBudget budget{shared_strings_budget(compressed), compressed};
+    SharedStringsHandler head(table, budget, true);
+    XmlPartsPlan plan;
+    plan.head = &head;
+    plan.cut_before = "si";
+    plan.make_part = [&budget](size_t) { return std::make_unique<SharedStringsPart>(budget); };
+    plan.absorb = [&](XmlHandler& part) -> Status {
+      if (!table.append(static_cast<SharedStringsPart&>(part).strings(), budget.bytes))
+        return fail(budget.refusal());
+      return ok_status();
+    };
+    Result<bool> read = read_xml_in_parts(archive_, index, plan, read_threads());
+    if (!read) return read.failure();
+    if (*read) return ok_status();
+    table = SharedStringTable();
+    SharedStringsHandler handler(table, budget, true);
+    return stream_in_order(archive_, index, handler);
+  }
+
   // The shared strings and the cell formats serve every sheet: read once, on first need.
   Status load_shared_parts() {
     if (shared_) return ok_status();
     auto table = std::make_shared<SharedStringTable>();
     if (auto index = shared_strings_part_.empty() ? std::nullopt : archive_.find(shared_strings_part_)) {
-      std::optional<uint64_t> compressed = archive_.compressed_size(*index);
-      SharedStringsHandler handler(*table, shared_strings_budget(compressed), compressed.value_or(0));
-      XmlStream stream(handler);
-      Status streamed =
-          archive_.stream(*index, [&stream](std::string_view chunk) { return stream.feed(chunk); });
-      if (streamed) streamed = stream.finish();
-      if (!streamed) return streamed;
+      Status loaded = load_shared_strings(*index, *table);
+      if (!loaded) return loaded;
       table->seal();
     }
     if (auto index = styles_part_.empty() ? std::nullopt : archive_.find(styles_part_)) {
