@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -18,9 +19,12 @@ constexpr size_t kBlockBytes = size_t{1} << 20;
 constexpr size_t kQueuedBlocks = 8;
 constexpr size_t kPartsPerWorker = 3;
 constexpr size_t kMaxWorkers = 8;
-// A start that runs this long before the pause, or a run without a place to cut for this
-// long, is read in order instead, in the bounded memory of a stream.
+// A start that runs this long before the pause is read on in order by the head, and a run
+// without a place to cut for this long is read in order instead, in the bounded memory of a
+// stream.
 constexpr size_t kMaxHeldBytes = size_t{32} << 20;
+// Entries smaller than this are read in order.
+constexpr uint64_t kMinPartsBytes = 2 * kBlockBytes;
 
 // Blocks of inflated text, from the inflating thread to the one that cuts them into parts.
 class BlockQueue {
@@ -214,20 +218,36 @@ size_t last_cut(std::string_view text, std::string_view opener) {
 Result<bool> read(BlockQueue& blocks, const XmlPartsPlan& plan, size_t workers) {
   XmlStream head(*plan.head, XmlStream::Options{.pausable = true});
   // What the head was fed, kept until the pause shows where the parts begin: the stream may
-  // hold input back (see XmlStream), so the pause can lie in an earlier block.
+  // hold input back (see XmlStream), so the pause can lie in an earlier block. A start that
+  // runs long is not kept: the head then reads on in order, and a pause after that gives up.
   std::deque<std::string> fed;
   size_t fed_bytes = 0;
+  bool keeping = true;
   const XmlResumePoint* at = nullptr;
   while (at == nullptr) {
     std::optional<std::string> block = blocks.pop();
     if (!block) break;
     if (!head.feed(*block)) return false;
+    at = head.paused_at();
+    if (!keeping) {
+      if (at != nullptr) return false;
+      continue;
+    }
     fed_bytes += block->size();
     fed.push_back(std::move(*block));
-    at = head.paused_at();
-    if (at == nullptr && fed_bytes > kMaxHeldBytes) return false;
+    if (at == nullptr && fed_bytes > kMaxHeldBytes) {
+      keeping = false;
+      fed.clear();
+    }
   }
-  if (at == nullptr) return blocks.inflated() && head.finish().ok();
+  if (at == nullptr) {
+    // The end of the input; what the stream held back may still hold the pause.
+    if (!blocks.inflated()) return false;
+    Status finished = head.finish();
+    at = head.paused_at();
+    if (at == nullptr) return finished.ok();
+    if (!keeping) return false;
+  }
 
   std::string carry;
   uint64_t block_start = 0;
@@ -259,19 +279,18 @@ Result<bool> read(BlockQueue& blocks, const XmlPartsPlan& plan, size_t workers) 
   return parts.take_in(0);
 }
 
-}  // namespace
-
-Result<bool> read_xml_in_parts(const ZipArchive& archive, uint64_t index, const XmlPartsPlan& plan,
-                               size_t threads) {
+// Runs `produce` on a thread of its own to fill the queue while the document is read.
+Result<bool> read_produced(const std::function<void(BlockQueue&)>& produce, const XmlPartsPlan& plan,
+                           size_t threads) {
   if (threads < 2) return false;
   BlockQueue blocks;
-  std::thread inflater;
+  std::thread producer;
   try {
-    inflater = std::thread([&] { inflate(archive, index, blocks); });
+    producer = std::thread([&] { produce(blocks); });
   } catch (const std::system_error&) {
     return false;
   }
-  // However the read ends, the inflater is stopped and joined before anything it uses goes.
+  // However the read ends, the producer is stopped and joined before anything it uses goes.
   struct Joiner {
     BlockQueue& blocks;
     std::thread& thread;
@@ -279,8 +298,36 @@ Result<bool> read_xml_in_parts(const ZipArchive& archive, uint64_t index, const 
       blocks.give_up();
       thread.join();
     }
-  } joiner{blocks, inflater};
+  } joiner{blocks, producer};
   return read(blocks, plan, std::min(kMaxWorkers, threads - 1));
+}
+
+}  // namespace
+
+Result<bool> read_xml_in_parts(const ZipArchive& archive, uint64_t index, const XmlPartsPlan& plan,
+                               size_t threads) {
+  // Below a few blocks the threads cost more than they save; the size is the entry's claim,
+  // which only picks the way of reading.
+  std::optional<uint64_t> size = archive.size(index);
+  if (!size || *size < kMinPartsBytes) return false;
+  return read_produced([&](BlockQueue& blocks) { inflate(archive, index, blocks); }, plan, threads);
+}
+
+Result<bool> read_xml_text_in_parts(std::string_view document, const XmlPartsPlan& plan, size_t threads,
+                                    size_t block_bytes) {
+  return read_produced(
+      [&](BlockQueue& blocks) {
+        bool whole = true;
+        try {
+          for (size_t at = 0; whole && at < document.size(); at += block_bytes) {
+            whole = blocks.push(std::string(document.substr(at, block_bytes)));
+          }
+        } catch (...) {
+          whole = false;
+        }
+        blocks.finish(whole);
+      },
+      plan, threads);
 }
 
 }  // namespace vexmar::parse

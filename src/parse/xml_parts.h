@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/result.h"
 #include "parse/xml_stream.h"
@@ -42,8 +43,13 @@ struct XmlPartsPlan {
 
 // Reads the entry as planned with up to `threads` threads. Answers true when it was read,
 // false when the attempt gave up (the caller then reads the entry in order), or absorb's
-// failure.
+// failure. An entry too small to gain from parts is left to the caller at once.
 Result<bool> read_xml_in_parts(const ZipArchive& archive, uint64_t index, const XmlPartsPlan& plan,
                                size_t threads);
+
+// The same for a document in memory, handed on in blocks of `block_bytes` as if it inflated
+// so (for tests).
+Result<bool> read_xml_text_in_parts(std::string_view document, const XmlPartsPlan& plan, size_t threads,
+                                    size_t block_bytes);
 
 }  // namespace vexmar::parse

@@ -120,6 +120,14 @@ std::optional<uint64_t> ZipArchive::compressed_size(uint64_t index) const {
   return info.comp_size;
 }
 
+std::optional<uint64_t> ZipArchive::size(uint64_t index) const {
+  zip_stat_t info;
+  zip_stat_init(&info);
+  if (zip_stat_index(archive_.get(), index, 0, &info) != 0 || !(info.valid & ZIP_STAT_SIZE))
+    return std::nullopt;
+  return info.size;
+}
+
 Result<std::string> ZipArchive::read(uint64_t index, uint64_t max_bytes) const {
   std::string bytes;
   zip_stat_t info;

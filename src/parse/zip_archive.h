@@ -42,8 +42,10 @@ class ZipArchive {
   // (package part names are case-insensitive).
   std::optional<uint64_t> find(std::string_view name) const;
 
-  // The size the entry takes in the archive, when its headers say.
+  // The size the entry takes in the archive, and the size it claims to inflate to, when its
+  // headers say.
   std::optional<uint64_t> compressed_size(uint64_t index) const;
+  std::optional<uint64_t> size(uint64_t index) const;
 
   // The whole inflated entry. Fails with "Zip error: ..." when it is damaged or would inflate
   // beyond `max_bytes`.

@@ -114,5 +114,49 @@ TEST(XlsxInParts, ASheetReadInPartsIsTheSheetReadInOrder) {
   }
 }
 
+// Shared strings of every kind, many enough to be read in parts: the cells that use them read
+// the same.
+TEST(XlsxInParts, SharedStringsReadInPartsAreTheStringsReadInOrder) {
+  const int kStrings = 120000;
+  std::string items =
+      std::string("<sst xmlns=\"") + kMainNamespace + "\" count=\"" + std::to_string(kStrings) + "\">";
+  for (int i = 0; i < kStrings; ++i) {
+    switch (i % 6) {
+      case 0:
+        items += "<si/>";
+        break;
+      case 1:
+        items += "<si><t>plain " + std::to_string(i) + "</t></si>";
+        break;
+      case 2:
+        items += "<si><r><t>ri</t></r><r><rPr><b/></rPr><t xml:space=\"preserve\"> ch</t></r></si>";
+        break;
+      case 3:
+        items += "<si><t>a_x000D_b" + std::to_string(i) + "</t><rPh><t>ph</t></rPh></si>\r\n";
+        break;
+      case 4:
+        items += "<si><t></t></si>";
+        break;
+      default:
+        items += "<si>\n<t>\u00e9t\u00e9</t></si>";
+        break;
+    }
+  }
+  items += "</sst>";
+  std::string rows;
+  for (int i = 0; i < kStrings; i += 7) {
+    std::string r = std::to_string(i / 7 + 1);
+    rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"s\"><v>" + std::to_string(i) + "</v></c><c r=\"B" +
+            r + "\" t=\"s\"><v>" + std::to_string(kStrings - 1 - i) + "</v></c></row>";
+  }
+  test_support::TempDir dir;
+  std::string path = dir.path("book.xlsx");
+  ASSERT_TRUE(testing::write_xlsx_package(path, sheet(rows), items));
+  std::string in_order = read_with(path, 1);
+  EXPECT_EQ(in_order.find(':'), std::string::npos) << in_order.substr(0, 200);
+  EXPECT_NE(in_order.find("ri ch"), std::string::npos);
+  EXPECT_EQ(read_with(path, 8), in_order);
+}
+
 }  // namespace
 }  // namespace vexmar::parse
