@@ -37,7 +37,7 @@ uint64_t shared_strings_budget(uint64_t compressed_size) {
   return std::max(kSharedStringsMinBudget, compressed_size * kSharedStringsPerCompressedByte);
 }
 
-// Stream one part of the archive through a handler, in order.
+// Streams an entry of the archive through a handler, in order.
 Status stream_in_order(const ZipArchive& archive, uint64_t index, XmlHandler& handler) {
   XmlStream stream(handler);
   Status streamed = archive.stream(index, [&stream](std::string_view chunk) { return stream.feed(chunk); });
@@ -329,6 +329,9 @@ class SheetHandler : public XmlHandler {
   }
 
  private:
+  // Makes a part fail; its text is never shown, as the sheet is then read in order.
+  static constexpr const char* kRowUnknown = "Row of a cell unknown in a part";
+
   void start_cell(const XmlAttributes& attributes) {
     in_cell_ = true;
     has_value_ = false;
@@ -429,8 +432,6 @@ class SheetHandler : public XmlHandler {
   uint32_t cell_row_ = 0;
   uint32_t cell_column_ = 0;
   char type_ = 'n';
-  static constexpr const char* kRowUnknown = "Row of a cell unknown in a part";
-
   bool is_date_style_ = false;
   bool row_known_ = true;
   bool started_ = false;  // a row or cell has begun

@@ -82,8 +82,14 @@ uint64_t mix(uint64_t x) {
 // share a slot of the tables below.
 uint64_t hash_text(std::string_view text) {
   static const uint64_t key = [] {
-    std::random_device device;
-    return (uint64_t{device()} << 32 | device()) ^ 0x9E3779B97F4A7C15ull;
+    uint64_t seed = 0x9E3779B97F4A7C15ull ^ reinterpret_cast<uintptr_t>(&seed);
+    try {
+      std::random_device device;
+      seed ^= uint64_t{device()} << 32 | device();
+    } catch (...) {
+      // No entropy source: the stack address (randomised per process) still keys it.
+    }
+    return seed;
   }();
   uint64_t h = key ^ (text.size() * 0x9E3779B97F4A7C15ull);
   size_t at = 0;
