@@ -29,12 +29,16 @@ six() { local c; c=$(config "$1"); printf '%s,%s,%s,%s,%s,%s' "$c" "$c" "$c" "$c
 
 run() {  # INVOKE LABEL REQUEST
   printf '%s\n' "$3" >"$work/request.json"
-  if /usr/bin/time -f "%e %M" -o "$work/time" timeout "$timeout" "$1" <"$work/request.json" >"$work/out" 2>"$work/err"; then
-    read -r seconds kb <"$work/time"
-    printf "  %-44s %7.2f s %8.0f MB  %s\n" "$2" "$seconds" "$((kb / 1024))" "$(head -c 110 "$work/out")"
+  local status=0 seconds kb
+  /usr/bin/time -f "%e %M" -o "$work/time" timeout "$timeout" "$1" <"$work/request.json" >"$work/out" 2>"$work/err" ||
+    status=$?
+  read -r seconds kb < <(tail -n 1 "$work/time")
+  if [ "$status" -eq 0 ]; then
+    printf "  %-52s %7.2f s %8.0f MB  %s\n" "$2" "$seconds" "$((kb / 1024))" "$(head -c 110 "$work/out")"
+  elif [ "$status" -eq 124 ]; then
+    printf "  %-52s stopped after %s s %8.0f MB\n" "$2" "$timeout" "$((kb / 1024))"
   else
-    printf "  %-44s ended with status %s after %s s  %s\n" "$2" "$?" "$(cut -d' ' -f1 "$work/time" 2>/dev/null)" \
-      "$(tail -c 110 "$work/err" | tr '\n' ' ')"
+    printf "  %-52s ended with status %s after %s s  %s\n" "$2" "$status" "$seconds" "$(tail -c 110 "$work/err" | tr '\n' ' ')"
   fi
 }
 
