@@ -1,9 +1,12 @@
 // Workbook reading speed on the generated bench files (gen_data.py --only xlsx xls_ods, in
-// VEXMAR_BENCH_DIR, default /tmp/vexbench): the probe and a full read (open, read the first
-// sheet, every cell to text) of each file that exists.
+// VEXMAR_BENCH_DIR, default /tmp/vexbench): the probe and a full read (the first sheet loaded
+// into a table, as a merge loads it: every cell to text) of each file that exists.
 //   workbook_read_bench                     Google Benchmark runs
 //   workbook_read_bench --once FILE         one full read, its seconds on standard output
 //                                           (for measuring peak memory from outside)
+//   workbook_read_bench --steps FILE [N]    the steps of a full read timed apart: the
+//                                           sheet read with N threads (default: all cores),
+//                                           then its range turned into table columns
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,7 +15,8 @@
 #include <filesystem>
 #include <string>
 
-#include "parse/cell_range.h"
+#include "merge/load.h"
+#include "merge/workbook_table.h"
 #include "parse/probe.h"
 #include "parse/workbook.h"
 
@@ -21,17 +25,14 @@ namespace {
 using namespace vexmar::parse;
 
 size_t full_read(const std::string& path) {
-  auto workbook = open_workbook(path);
-  if (!workbook) {
-    std::fprintf(stderr, "%s\n", workbook.error().c_str());
+  vexmar::merge::FileConfig config;
+  config.path = path;
+  auto table = vexmar::merge::load_file_table(config);
+  if (!table) {
+    std::fprintf(stderr, "%s\n", table.error().c_str());
     std::exit(1);
   }
-  auto range = (*workbook)->read_sheet((*workbook)->sheet_names().front());
-  if (!range) {
-    std::fprintf(stderr, "%s\n", range.error().c_str());
-    std::exit(1);
-  }
-  return range_to_rows(*range).size();
+  return table->height() + 1;
 }
 
 void register_file(const std::string& dir, const std::string& name, const std::string& format) {
@@ -57,6 +58,27 @@ int main(int argc, char** argv) {
     size_t rows = full_read(argv[2]);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%.3f s, %zu rows\n", seconds, rows);
+    return 0;
+  }
+  if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--steps") {
+    auto start = std::chrono::steady_clock::now();
+    auto seconds_since = [&start] {
+      auto now = std::chrono::steady_clock::now();
+      double seconds = std::chrono::duration<double>(now - start).count();
+      start = now;
+      return seconds;
+    };
+    auto workbook = open_workbook(argv[2]);
+    if (!workbook) return std::fprintf(stderr, "%s\n", workbook.error().c_str()), 1;
+    if (argc == 4) (*workbook)->set_read_threads(std::strtoul(argv[3], nullptr, 10));
+    double opened = seconds_since();
+    auto range = (*workbook)->read_sheet((*workbook)->sheet_names().front());
+    if (!range) return std::fprintf(stderr, "%s\n", range.error().c_str()), 1;
+    double read = seconds_since();
+    auto columns = vexmar::merge::columns_from_range(*range, 0, false, vexmar::merge::worker_count());
+    double turned = seconds_since();
+    std::printf("open %.3f s, read %.3f s (%zu values), to columns %.3f s (%zu rows)\n", opened, read,
+                range->value_count(), turned, columns.height);
     return 0;
   }
   const char* env = std::getenv("VEXMAR_BENCH_DIR");

@@ -11,6 +11,7 @@
 #include "merge/merge_errors.h"
 #include "merge/parallel.h"
 #include "merge/text_buffer.h"
+#include "merge/workbook_table.h"
 #include "parse/file_format.h"
 #include "parse/file_path.h"
 #include "parse/workbook.h"
@@ -66,39 +67,23 @@ ScannedChunk scan_chunk(std::string_view text, size_t begin, size_t end, char de
   return chunk;
 }
 
-Result<Table> table_from_rows(const HeaderAndRows& split, bool skip_empty_rows) {
-  if (split.header.empty()) return empty_table();
-  std::vector<parse::TextRow> kept;
-  const std::vector<parse::TextRow>* data = &split.data;
-  if (skip_empty_rows) {
-    kept = retain_non_blank_rows(split.data);
-    data = &kept;
-  }
-  auto buffer = std::make_shared<TextBuffer>();
-  std::vector<Column> columns;
-  columns.reserve(split.header.size());
-  for (size_t i = 0; i < split.header.size(); ++i) {
-    CellVector cells;
-    cells.reserve(data->size());
-    for (const auto& row : *data) {
-      bool present = i < row.size() && !row[i].empty();
-      cells.push_back(present ? buffer->store(row[i]) : CellRef::null());
-    }
-    columns.push_back(Column{split.header[i], ColumnCells(std::move(cells))});
-  }
-  return build_loaded(std::move(columns), data->size(), {buffer});
-}
-
-Result<Table> load_workbook_table(const FileConfig& config, parse::Workbook& workbook) {
-  const auto& sheets = workbook.sheet_names();
+// The sheet's used range becomes the table's columns directly: rows above the header are
+// never turned into text, and empty cells cost nothing. The workbook is released as soon as
+// its sheet is read.
+Result<Table> load_workbook_table(const FileConfig& config, std::unique_ptr<parse::Workbook> workbook,
+                                  size_t threads) {
+  const auto& sheets = workbook->sheet_names();
   if (config.sheet_index >= sheets.size()) {
     return fail(errors::sheet_index_out_of_range(config.sheet_index));
   }
   const std::string& name = sheets[config.sheet_index];
-  auto range = workbook.read_sheet(name);
+  workbook->set_read_threads(threads);
+  auto range = workbook->read_sheet(name);
   if (!range) return fail(errors::could_not_read_sheet(name, range.error()));
-  std::vector<parse::TextRow> rows = parse::range_to_rows(*range);
-  return table_from_rows(split_header_rows(std::move(rows), config.header_row), config.skip_empty_rows);
+  workbook.reset();
+  if (config.header_row >= range->height) return empty_table();
+  RangeColumns built = columns_from_range(*range, config.header_row, config.skip_empty_rows, threads);
+  return build_loaded(std::move(built.columns), built.height, std::move(built.owners));
 }
 
 void remove_excluded(Table& table, const std::vector<std::string>& excluded) {
@@ -148,8 +133,7 @@ Result<Table> table_of(OpenedFile opened, size_t threads) {
   const FileConfig& config = opened.config;
   Result<Table> table = empty_table();
   if (opened.workbook) {
-    table = load_workbook_table(config, *opened.workbook);
-    opened.workbook.reset();
+    table = load_workbook_table(config, std::move(opened.workbook), threads);
   } else {
     parse::Delimiter delimiter =
         opened.delimiter ? *opened.delimiter : parse::detect_delimiter_in_text(opened.text->view());

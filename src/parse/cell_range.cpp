@@ -1,5 +1,6 @@
 #include "parse/cell_range.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vexmar::parse {
@@ -29,14 +30,23 @@ std::string_view StringArena::store(std::string_view text) {
   return {at, text.size()};
 }
 
-std::vector<TextRow> range_to_rows(const CellRange& range) {
+CellValue CellRange::at(size_t row, size_t column) const {
+  auto first = columns.begin() + row_starts[row];
+  auto last = columns.begin() + row_starts[row + 1];
+  auto found = std::lower_bound(first, last, column);
+  if (found == last || *found != column) return CellValue();
+  return values[static_cast<size_t>(found - columns.begin())];
+}
+
+std::vector<TextRow> range_to_rows(const CellRange& range, size_t begin, size_t end) {
+  end = std::min(end, range.height);
   std::vector<TextRow> rows;
-  rows.reserve(range.height);
-  for (size_t row_idx = 0; row_idx < range.height; ++row_idx) {
-    TextRow row;
-    row.reserve(range.width);
-    for (size_t column_idx = 0; column_idx < range.width; ++column_idx) {
-      row.push_back(cell_to_text(range.at(row_idx, column_idx)));
+  if (begin >= end) return rows;
+  rows.reserve(end - begin);
+  for (size_t row_idx = begin; row_idx < end; ++row_idx) {
+    TextRow row(range.width);
+    for (size_t at = range.row_starts[row_idx]; at < range.row_starts[row_idx + 1]; ++at) {
+      row[range.columns[at]] = cell_to_text(range.values[at]);
     }
     rows.push_back(std::move(row));
   }

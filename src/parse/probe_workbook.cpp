@@ -1,6 +1,4 @@
 // The workbook branch of the file probe: the sheet names and the first sheet's first rows.
-#include <algorithm>
-
 #include "parse/cell_range.h"
 #include "parse/file_path.h"
 #include "parse/probe.h"
@@ -30,13 +28,7 @@ Result<FileMeta> probe_workbook(const std::string& path, const std::string& form
   if (range->height == 0) return meta;
 
   // Only the first row and the preview become text; the rest is only counted.
-  CellRange shown;
-  shown.width = range->width;
-  shown.height = std::min(range->height, 1 + kPreviewRows);
-  shown.cells.assign(range->cells.begin(),
-                     range->cells.begin() + static_cast<ptrdiff_t>(shown.width * shown.height));
-  shown.text_owner = range->text_owner;
-  std::vector<TextRow> rows = range_to_rows(shown);
+  std::vector<TextRow> rows = range_to_rows(*range, 0, 1 + kPreviewRows);
   meta.columns = std::move(rows.front());
   meta.row_count = range->height - 1;
   for (size_t row_idx = 1; row_idx < rows.size(); ++row_idx)

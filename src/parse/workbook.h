@@ -1,8 +1,10 @@
 // The workbook reader seam: XLSX, XLS, XLSB and ODS readers behind one interface.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/result.h"
@@ -18,6 +20,14 @@ class Workbook {
   // The used range of the named sheet, or the reader's failure text with its prefix
   // ("Xlsx error: Worksheet 'X' not found", ...).
   virtual Result<CellRange> read_sheet(const std::string& name) = 0;
+
+  // How many threads a sheet read may use (readers that cannot use more use one); by default
+  // the machine's cores.
+  void set_read_threads(size_t threads) { read_threads_ = threads == 0 ? 1 : threads; }
+  size_t read_threads() const { return read_threads_; }
+
+ private:
+  size_t read_threads_ = std::max(1u, std::thread::hardware_concurrency());
 };
 
 // Opens by path. The reader is chosen by the extension as written (case kept): xls/xla → XLS,

@@ -1,6 +1,7 @@
 // The XLSX reader: workbook part and relationships to find the sheets, the shared string
 // table, the cell formats that make numbers dates, and each sheet's XML streamed into its
 // used range.
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string>
@@ -12,8 +13,10 @@
 #include "parse/file_read.h"
 #include "parse/ooxml_package.h"
 #include "parse/range_builder.h"
+#include "parse/shared_string_table.h"
 #include "parse/workbook.h"
 #include "parse/workbook_errors.h"
+#include "parse/xml_parts.h"
 #include "parse/xml_stream.h"
 #include "parse/zip_archive.h"
 
@@ -22,13 +25,25 @@ namespace {
 
 Failure xlsx_error(const std::string& detail) { return fail("Xlsx error: " + detail); }
 
-// Every shared string once, back to back in one buffer; cells view into it.
-struct SharedStrings {
-  std::string bytes;
-  std::vector<std::pair<size_t, size_t>> spans;  // offset, length
+// What the shared strings may take in memory: a floor no real workbook of a size a person
+// opens comes near, and beyond it a multiple of the part's compressed size that real text,
+// compressing a few times at most, never reaches. Only a part made to inflate into a flood of
+// strings does.
+constexpr uint64_t kSharedStringsMinBudget = uint64_t{256} << 20;
+constexpr uint64_t kSharedStringsPerCompressedByte = 16;
 
-  std::string_view at(size_t index) const { return {bytes.data() + spans[index].first, spans[index].second}; }
-};
+uint64_t shared_strings_budget(uint64_t compressed_size) {
+  if (compressed_size > UINT64_MAX / kSharedStringsPerCompressedByte) return UINT64_MAX;
+  return std::max(kSharedStringsMinBudget, compressed_size * kSharedStringsPerCompressedByte);
+}
+
+// Streams an entry of the archive through a handler, in order.
+Status stream_in_order(const ZipArchive& archive, uint64_t index, XmlHandler& handler) {
+  XmlStream stream(handler);
+  Status streamed = archive.stream(index, [&stream](std::string_view chunk) { return stream.feed(chunk); });
+  if (streamed) streamed = stream.finish();
+  return streamed;
+}
 
 std::optional<int> parse_int(std::string_view text) {
   int value = 0;
@@ -104,9 +119,25 @@ class StringItemText {
   int phonetic_depth_ = 0;
 };
 
+// What a shared string part may make the table take, and the refusal past it.
+struct SharedStringsBudget {
+  uint64_t bytes;
+  uint64_t compressed_size;
+
+  std::string refusal() const {
+    return "Shared strings need more than " + std::to_string(bytes) + " bytes of memory, from a part of " +
+           std::to_string(compressed_size) + " compressed bytes";
+  }
+};
+
+// Collects shared string items into a table. Pauses at <sst> when its stream may, so that the
+// items can be read in parts.
 class SharedStringsHandler : public XmlHandler {
  public:
-  explicit SharedStringsHandler(SharedStrings& out) : out_(out) {}
+  // `check_table`: the table is held to the budget after each item. A part's table is not:
+  // it is held to it item by item as it is taken in (SharedStringTable::append).
+  SharedStringsHandler(SharedStringTable& out, const SharedStringsBudget& budget, bool check_table)
+      : out_(out), budget_(budget), check_table_(check_table) {}
 
   void on_start(const XmlName& name, const XmlAttributes&) override {
     if (name.local == "si") {
@@ -114,28 +145,48 @@ class SharedStringsHandler : public XmlHandler {
       item_.begin();
     } else if (in_item_) {
       item_.on_start(name.local);
+    } else if (name.local == "sst" && out_.size() == 0) {
+      pause();
     }
   }
   void on_end(const XmlName& name) override {
     if (name.local == "si") {
       in_item_ = false;
-      std::string decoded;
-      std::string_view text = item_.raw();
-      if (item_.needs_decoding()) text = decoded = decode_ooxml_escapes(text);
-      out_.spans.emplace_back(out_.bytes.size(), text.size());
-      out_.bytes.append(text);
+      size_t start = out_.begin();
+      if (item_.needs_decoding())
+        out_.buffer().append(decode_ooxml_escapes(item_.raw()));
+      else
+        out_.buffer().append(item_.raw());
+      out_.end(start);
+      if (check_table_ && out_.footprint() > budget_.bytes) abort(budget_.refusal());
     } else if (in_item_) {
       item_.on_end(name.local);
     }
   }
   void on_text(std::string_view text) override {
-    if (in_item_) item_.on_text(text);
+    if (!in_item_) return;
+    item_.on_text(text);
+    // One item of endless text is as much a flood as endless items.
+    if (item_.raw().size() > budget_.bytes) abort(budget_.refusal());
   }
 
  private:
-  SharedStrings& out_;
+  SharedStringTable& out_;
+  const SharedStringsBudget& budget_;
+  bool check_table_;
   StringItemText item_;
   bool in_item_ = false;
+};
+
+// A part of the shared string items, with a table of its own.
+struct PartStrings {
+  SharedStringTable table;
+};
+class SharedStringsPart : private PartStrings, public SharedStringsHandler {
+ public:
+  explicit SharedStringsPart(const SharedStringsBudget& budget)
+      : SharedStringsHandler(table, budget, false) {}
+  const SharedStringTable& strings() const { return table; }
 };
 
 // Which cell formats (by index into cellXfs) show dates or times.
@@ -205,11 +256,17 @@ class WorkbookHandler : public XmlHandler {
   std::vector<SheetEntry> sheets;
 };
 
-// Streams one worksheet's XML into a RangeBuilder.
+// Streams one worksheet's XML into a RangeBuilder. Pauses at <sheetData> when its stream may,
+// so that the rows can be read in parts.
 class SheetHandler : public XmlHandler {
  public:
-  SheetHandler(RangeBuilder& cells, const SharedStrings& shared, const std::vector<bool>& date_styles)
+  SheetHandler(RangeBuilder& cells, const SharedStringTable& shared, const std::vector<bool>& date_styles)
       : cells_(cells), shared_(shared), date_styles_(date_styles) {}
+
+  // For a part that begins somewhere among the rows: which row a row without a number is, is
+  // unknown until one with a number has come; such a row, or a cell without a reference
+  // before it, makes the part fail (the sheet is then read in order).
+  void begin_unnumbered() { row_known_ = false; }
 
   void on_start(const XmlName& name, const XmlAttributes& attributes) override {
     std::string_view local = name.local;
@@ -225,16 +282,25 @@ class SheetHandler : public XmlHandler {
         inline_.on_start(local);
       }
     } else if (local == "c") {
+      started_ = true;
       start_cell(attributes);
     } else if (local == "row") {
+      started_ = true;
       auto r = attributes.find("r");
       auto number = r ? parse_int(*r) : std::nullopt;
       if (r && (!number || *number < 1 || static_cast<uint32_t>(*number) > kMaxSheetRows)) {
         abort("Invalid row number '" + std::string(*r) + "'");
         return;
       }
+      if (!r && !row_known_) {
+        abort(kRowUnknown);
+        return;
+      }
+      row_known_ = true;
       row_ = number ? static_cast<uint32_t>(*number - 1) : next_row_;
       next_column_ = 0;
+    } else if (local == "sheetData" && !started_) {
+      pause();
     }
   }
 
@@ -263,6 +329,9 @@ class SheetHandler : public XmlHandler {
   }
 
  private:
+  // Makes a part fail; its text is never shown, as the sheet is then read in order.
+  static constexpr const char* kRowUnknown = "Row of a cell unknown in a part";
+
   void start_cell(const XmlAttributes& attributes) {
     in_cell_ = true;
     has_value_ = false;
@@ -277,6 +346,9 @@ class SheetHandler : public XmlHandler {
       }
       cell_row_ = position->first;
       cell_column_ = position->second;
+    } else if (!row_known_) {
+      abort(kRowUnknown);
+      return;
     }
     auto type = attributes.find("t");
     type_ = type && !type->empty() ? type->front() : 'n';
@@ -303,11 +375,11 @@ class SheetHandler : public XmlHandler {
     switch (type_) {
       case 's': {
         auto index = parse_int(value_);
-        if (!index || *index < 0 || static_cast<size_t>(*index) >= shared_.spans.size()) {
+        if (!index || *index < 0 || static_cast<size_t>(*index) >= shared_.size()) {
           abort("Shared string index '" + value_ + "' out of range");
           return;
         }
-        value = CellValue::text(shared_.at(static_cast<size_t>(*index)));
+        value = shared_.cell(static_cast<size_t>(*index));
         break;
       }
       case 'i':
@@ -348,7 +420,7 @@ class SheetHandler : public XmlHandler {
   }
 
   RangeBuilder& cells_;
-  const SharedStrings& shared_;
+  const SharedStringTable& shared_;
   const std::vector<bool>& date_styles_;
 
   uint32_t row_ = 0;
@@ -358,6 +430,8 @@ class SheetHandler : public XmlHandler {
   uint32_t cell_column_ = 0;
   char type_ = 'n';
   bool is_date_style_ = false;
+  bool row_known_ = true;
+  bool started_ = false;  // a row or cell has begun
   bool in_cell_ = false;
   bool in_value_ = false;
   bool in_inline_ = false;
@@ -387,31 +461,82 @@ class XlsxWorkbook : public Workbook {
     Status ready = load_shared_parts();
     if (!ready) return xlsx_error(ready.error());
 
-    RangeBuilder cells(shared_);
-    SheetHandler handler(cells, *shared_, date_styles_);
-    XmlStream stream(handler);
-    Status streamed =
-        archive_.stream(*index, [&stream](std::string_view chunk) { return stream.feed(chunk); });
-    if (streamed) streamed = stream.finish();
-    if (!streamed) return xlsx_error(streamed.error());
+    Result<std::optional<RangeBuilder>> in_parts = read_sheet_in_parts(*index);
+    if (!in_parts) return xlsx_error(in_parts.error());
+    RangeBuilder cells = in_parts->has_value() ? std::move(**in_parts) : RangeBuilder(shared_);
+    if (!in_parts->has_value()) {
+      SheetHandler handler(cells, *shared_, date_styles_);
+      Status streamed = stream_in_order(archive_, *index, handler);
+      if (!streamed) return xlsx_error(streamed.error());
+    }
     Result<CellRange> range = cells.finish();
     if (!range) return xlsx_error(range.error());
     return range;
   }
 
  private:
+  // A part of a sheet's rows, with cells of its own.
+  struct PartCells {
+    RangeBuilder cells;
+  };
+  class SheetPart : public PartCells, public SheetHandler {
+   public:
+    SheetPart(std::shared_ptr<const SharedStringTable> shared, const std::vector<bool>& date_styles)
+        : PartCells{RangeBuilder(shared)}, SheetHandler(cells, *shared, date_styles) {}
+  };
+
+  // The sheet's cells read in parts, or nothing when that gave up (see read_xml_in_parts).
+  Result<std::optional<RangeBuilder>> read_sheet_in_parts(uint64_t index) {
+    RangeBuilder cells(shared_);
+    SheetHandler head(cells, *shared_, date_styles_);
+    XmlPartsPlan plan;
+    plan.head = &head;
+    plan.cut_before = "row";
+    plan.make_part = [this](size_t part) {
+      auto handler = std::make_unique<SheetPart>(shared_, date_styles_);
+      if (part > 0) handler->begin_unnumbered();
+      return handler;
+    };
+    plan.absorb = [&cells](XmlHandler& part) {
+      cells.append(std::move(static_cast<SheetPart&>(part).cells));
+      return ok_status();
+    };
+    Result<bool> read = read_xml_in_parts(archive_, index, plan, read_threads());
+    if (!read) return read.failure();
+    if (!*read) return std::optional<RangeBuilder>();
+    return std::optional<RangeBuilder>(std::move(cells));
+  }
+
+  // The shared string items, read in parts where that works, else in order.
+  Status load_shared_strings(uint64_t index, SharedStringTable& table) {
+    uint64_t compressed = archive_.compressed_size(index).value_or(0);
+    SharedStringsBudget budget{shared_strings_budget(compressed), compressed};
+    SharedStringsHandler head(table, budget, true);
+    XmlPartsPlan plan;
+    plan.head = &head;
+    plan.cut_before = "si";
+    plan.make_part = [&budget](size_t) { return std::make_unique<SharedStringsPart>(budget); };
+    plan.absorb = [&](XmlHandler& part) -> Status {
+      if (!table.append(static_cast<SharedStringsPart&>(part).strings(), budget.bytes))
+        return fail(budget.refusal());
+      return ok_status();
+    };
+    Result<bool> read = read_xml_in_parts(archive_, index, plan, read_threads());
+    if (!read) return read.failure();
+    if (*read) return ok_status();
+    table = SharedStringTable();
+    SharedStringsHandler handler(table, budget, true);
+    return stream_in_order(archive_, index, handler);
+  }
+
   // The shared strings and the cell formats serve every sheet: read once, on first need.
   Status load_shared_parts() {
     if (shared_) return ok_status();
-    auto table = std::make_shared<SharedStrings>();
+    auto table = std::make_shared<SharedStringTable>();
     if (auto index = shared_strings_part_.empty() ? std::nullopt : archive_.find(shared_strings_part_)) {
-      SharedStringsHandler handler(*table);
-      XmlStream stream(handler);
-      Status streamed =
-          archive_.stream(*index, [&stream](std::string_view chunk) { return stream.feed(chunk); });
-      if (streamed) streamed = stream.finish();
-      if (!streamed) return streamed;
-      table->bytes.shrink_to_fit();
+      Status loaded = load_shared_strings(*index, *table);
+      if (!loaded) return loaded;
+      table->seal();
     }
     if (auto index = styles_part_.empty() ? std::nullopt : archive_.find(styles_part_)) {
       Result<std::string> bytes = archive_.read(*index);
@@ -430,7 +555,7 @@ class XlsxWorkbook : public Workbook {
   std::vector<std::string> parts_;  // the part of each sheet; empty when its relationship is missing
   std::string shared_strings_part_;
   std::string styles_part_;
-  std::shared_ptr<const SharedStrings> shared_;
+  std::shared_ptr<const SharedStringTable> shared_;
   std::vector<bool> date_styles_;
 };
 

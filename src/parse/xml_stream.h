@@ -4,7 +4,9 @@
 // Untrusted input: a document type declaration is refused (so no entity can ever be declared
 // or expanded, and nothing external is ever resolved), and only UTF-8 (or its ASCII subset) is
 // accepted. Expat itself refuses malformed UTF-8. Nesting and the size of a single piece of
-// markup are bounded. Names arrive split into namespace URI and local name.
+// markup are bounded, and the work per event does not grow with the namespace declarations in
+// scope. Names arrive split into namespace URI and local name. A failure reports the same line
+// and column wherever the chunks of the document were cut.
 #pragma once
 
 #include <cstdint>
@@ -54,29 +56,59 @@ class XmlHandler {
  protected:
   // Stops the parse that is feeding this handler; it fails with this text.
   void abort(std::string text);
+  // From on_start, on a stream made with Options::pausable: ends the parse right after this
+  // start tag, when the tag has content and what is in scope there is small enough to be
+  // written out again (see XmlResumePoint); otherwise the parse goes on. True when it paused.
+  bool pause();
 
  private:
   friend class XmlStream;
   XmlStream* stream_ = nullptr;
 };
 
+// Where a paused parse stopped: enough to parse what follows in the document on its own, as
+// the document's own parse would have gone on (same names, same prefixes in scope, same
+// depth), for example in parts on several threads.
+struct XmlResumePoint {
+  uint64_t offset = 0;  // bytes of the document up to the end of the start tag
+  std::string opening;  // start tags reopening the open elements, declaring what is in scope
+  std::string closing;  // end tags closing them again
+  size_t depth = 0;     // the number of open elements
+};
+
 class XmlStream {
  public:
-  explicit XmlStream(XmlHandler& handler);
+  struct Options {
+    // The handler may pause() the parse; names of open elements are kept for that.
+    bool pausable = false;
+  };
+
+  explicit XmlStream(XmlHandler& handler) : XmlStream(handler, Options{}) {}
+  XmlStream(XmlHandler& handler, Options options);
+  // A stream for a later part of a document whose parse paused at `at`: the part is parsed as
+  // the document's parse would have gone on, the reopened elements giving the handler no
+  // events. Unless `runs_to_end`, finish() closes them again, and the part fails when it ends
+  // with elements of its own still open or closes one of the reopened ones. A part is held to a bound on a
+  // single piece of markup somewhat tighter than a whole document's, so that a part fed whole never passes
+  // where the document, cut anywhere, would fail on that bound.
+  XmlStream(XmlHandler& handler, const XmlResumePoint& at, bool runs_to_end);
   XmlStream(const XmlStream&) = delete;
   XmlStream& operator=(const XmlStream&) = delete;
   ~XmlStream();
 
   // Parses the next piece of the document. Fails with "Xml error: {what} at line L, column C",
-  // or with the text a handler gave to abort().
+  // or with the text a handler gave to abort(). After a pause, input is ignored.
   Status feed(std::string_view chunk);
   // Ends the document; fails like feed() when it is incomplete.
   Status finish();
 
   // Stops parsing; feed() answers this text.
   void abort(std::string text);
+  // Where the handler paused the parse, or null.
+  const XmlResumePoint* paused_at() const;
 
  private:
+  friend class XmlHandler;
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -103,6 +103,22 @@ std::optional<uint64_t> ZipArchive::find(std::string_view name) const {
   return static_cast<uint64_t>(index);
 }
 
+std::optional<uint64_t> ZipArchive::compressed_size(uint64_t index) const {
+  zip_stat_t info;
+  zip_stat_init(&info);
+  if (zip_stat_index(archive_.get(), index, 0, &info) != 0 || !(info.valid & ZIP_STAT_COMP_SIZE))
+    return std::nullopt;
+  return info.comp_size;
+}
+
+std::optional<uint64_t> ZipArchive::size(uint64_t index) const {
+  zip_stat_t info;
+  zip_stat_init(&info);
+  if (zip_stat_index(archive_.get(), index, 0, &info) != 0 || !(info.valid & ZIP_STAT_SIZE))
+    return std::nullopt;
+  return info.size;
+}
+
 Result<std::string> ZipArchive::read(uint64_t index, uint64_t max_bytes) const {
   std::string bytes;
   zip_stat_t info;

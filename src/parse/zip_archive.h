@@ -42,6 +42,11 @@ class ZipArchive {
   // (package part names are case-insensitive).
   std::optional<uint64_t> find(std::string_view name) const;
 
+  // The size the entry takes in the archive, and the size it claims to inflate to, when its
+  // headers say.
+  std::optional<uint64_t> compressed_size(uint64_t index) const;
+  std::optional<uint64_t> size(uint64_t index) const;
+
   // The whole inflated entry. Fails with "Zip error: ..." when it is damaged or would inflate
   // beyond `max_bytes`.
   Result<std::string> read(uint64_t index, uint64_t max_bytes = kMaxWholeEntryBytes) const;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "parse/cell_range.h"
+#include "parse/range_builder.h"
 
 namespace vexmar::parse {
 namespace {
@@ -117,26 +118,26 @@ TEST(ParseNumberText, ReadsEveryDecimalToTheNearestDoubleAlsoBeyondItsRange) {
 }
 
 TEST(RangeToRows, GivesRowsOfTheRangeWidth) {
-  StringArena arena;
-  CellRange range;
-  range.width = 4;
-  range.height = 3;
-  range.cells = {CellValue::text(arena.store("id")),
-                 CellValue(),
-                 CellValue(),
-                 CellValue::text(arena.store("name")),
-                 CellValue(),
-                 CellValue(),
-                 CellValue(),
-                 CellValue(),
-                 CellValue::integer(7),
-                 CellValue::floating(1.5),
-                 CellValue::boolean(true),
-                 CellValue::error(CellErrorKind::Ref)};
+  RangeBuilder builder;
+  builder.add(10, 2, CellValue::text(builder.store("id")));
+  builder.add(10, 5, CellValue::text(builder.store("name")));
+  builder.add(12, 2, CellValue::integer(7));
+  builder.add(12, 3, CellValue::floating(1.5));
+  builder.add(12, 4, CellValue::boolean(true));
+  builder.add(12, 5, CellValue::error(CellErrorKind::Ref));
+  Result<CellRange> range = builder.finish();
+  ASSERT_TRUE(range) << range.error();
+  EXPECT_EQ(range->width, 4u);
+  EXPECT_EQ(range->height, 3u);
   std::vector<TextRow> expected = {
       {"id", "", "", "name"}, {"", "", "", ""}, {"7", "1.5", "true", "#ERR:Ref"}};
-  EXPECT_EQ(range_to_rows(range), expected);
+  EXPECT_EQ(range_to_rows(*range), expected);
+  EXPECT_EQ(range_to_rows(*range, 1, 9), (std::vector<TextRow>(expected.begin() + 1, expected.end())));
+  EXPECT_TRUE(range_to_rows(*range, 3, 4).empty());
   EXPECT_TRUE(range_to_rows(CellRange{}).empty());
+  EXPECT_EQ(range->at(0, 3).as_text(), "name");
+  EXPECT_TRUE(range->at(0, 1).is_empty());
+  EXPECT_TRUE(range->at(1, 0).is_empty());
 }
 
 TEST(StringArena, KeepsEveryStoredTextInPlace) {

@@ -13,10 +13,10 @@ using testing::read_sheet_rows;
 using testing::workbook_fixture;
 
 // Column A of cell_kinds.xlsx names a case; column B holds its value.
-std::map<std::string, const CellValue*> cells_by_label(const CellRange& range) {
-  std::map<std::string, const CellValue*> cells;
+std::map<std::string, CellValue> cells_by_label(const CellRange& range) {
+  std::map<std::string, CellValue> cells;
   for (size_t row_idx = 0; row_idx < range.height; ++row_idx) {
-    cells[std::string(range.at(row_idx, 0).as_text())] = &range.at(row_idx, 1);
+    cells[std::string(range.at(row_idx, 0).as_text())] = range.at(row_idx, 1);
   }
   return cells;
 }
@@ -33,7 +33,7 @@ class XlsxCellKinds : public ::testing::TestWithParam<const char*> {
     cells_ = cells_by_label(range_);
   }
   CellRange range_;
-  std::map<std::string, const CellValue*> cells_;
+  std::map<std::string, CellValue> cells_;
 };
 
 TEST_P(XlsxCellKinds, EveryKindReadsAsItsText) {
@@ -69,8 +69,8 @@ TEST_P(XlsxCellKinds, EveryKindReadsAsItsText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     ASSERT_TRUE(cells_.count(c.label));
-    EXPECT_EQ(cells_[c.label]->kind(), c.kind);
-    EXPECT_EQ(cell_to_text(*cells_[c.label]), c.text);
+    EXPECT_EQ(cells_[c.label].kind(), c.kind);
+    EXPECT_EQ(cell_to_text(cells_[c.label]), c.text);
   }
   EXPECT_EQ(range_.width, 2u);
   EXPECT_EQ(range_.height, 1u + std::size(cases));

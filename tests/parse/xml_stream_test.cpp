@@ -122,7 +122,8 @@ TEST(XmlStream, MalformedOrRefusedDocuments) {
       {"<r xmlns:p=\"urn:1\" xmlns:p=\"urn:2\"/>", "Xml error: duplicate attribute at line 1, column 19"},
       {"<r xmlns:p=\"\"/>", "Xml error: must not undeclare prefix at line 1, column 0"},
       {"<r xmlns:xml=\"urn:1\"/>",
-       "Xml error: reserved prefix (xml) must not be undeclared or bound to another namespace name at line 1, "
+       "Xml error: reserved prefix (xml) must not be undeclared or bound to another namespace name at line "
+       "1, "
        "column 0"},
       {"<r xmlns:xmlns=\"urn:1\"/>",
        "Xml error: reserved prefix (xmlns) must not be declared or undeclared at line 1, column 0"},
@@ -151,7 +152,8 @@ TEST(XmlStream, MalformedOrRefusedDocuments) {
 // declaration reported as an attribute shows as " declared".
 class NamespaceRecorder : public XmlHandler {
  public:
-  std::vector<std::string> namespaces = {"", "urn:1", "urn:2", "urn:d", "http://www.w3.org/XML/1998/namespace"};
+  std::vector<std::string> namespaces = {"", "urn:1", "urn:2", "urn:d",
+                                         "http://www.w3.org/XML/1998/namespace"};
   std::string log;
 
   void on_start(const XmlName& name, const XmlAttributes& attributes) override {
@@ -171,7 +173,8 @@ class NamespaceRecorder : public XmlHandler {
   static std::string braced(std::string_view ns) { return ns.empty() ? "" : "{" + std::string(ns) + "}"; }
 };
 
-Result<std::string> namespace_events(std::string_view document, size_t piece, NamespaceRecorder recorder = {}) {
+Result<std::string> namespace_events(std::string_view document, size_t piece,
+                                     NamespaceRecorder recorder = {}) {
   XmlStream stream(recorder);
   for (size_t at = 0; at < document.size(); at += piece) {
     Status fed = stream.feed(document.substr(at, piece));
@@ -190,7 +193,8 @@ TEST(XmlStream, PrefixesResolveWithinTheirScope) {
   const Case cases[] = {
       // A prefix redeclared in a child holds for that child only, name and attributes alike.
       {"<p:r xmlns:p=\"urn:1\"><p:c xmlns:p=\"urn:2\" p:a=\"x\"><p:d/></p:c><p:c p:a=\"y\"/></p:r>",
-       "<{urn:1}r><{urn:2}c {urn:2}a=x><{urn:2}d></{urn:2}d></{urn:2}c><{urn:1}c {urn:1}a=y></{urn:1}c></{urn:1}r>"},
+       "<{urn:1}r><{urn:2}c {urn:2}a=x><{urn:2}d></{urn:2}d></{urn:2}c><{urn:1}c "
+       "{urn:1}a=y></{urn:1}c></{urn:1}r>"},
       // The default namespace takes unprefixed elements, never unprefixed attributes; an
       // empty declaration takes it away below.
       {"<r xmlns=\"urn:d\" a=\"1\"><c xmlns=\"\" a=\"2\"><d/></c><c/></r>",
@@ -226,7 +230,8 @@ TEST(XmlStream, PrefixesResolveWithinTheirScope) {
 TEST(XmlStream, ManyPrefixesInScope) {
   constexpr int kPrefixes = 40;
   std::string document = "<r";
-  for (int i = 0; i < kPrefixes; ++i) document += " xmlns:n" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\"";
+  for (int i = 0; i < kPrefixes; ++i)
+    document += " xmlns:n" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\"";
   document += ">";
   std::string expected = "<r>";
   NamespaceRecorder recorder;
@@ -239,8 +244,8 @@ TEST(XmlStream, ManyPrefixesInScope) {
       std::string inner = "{urn:" + std::to_string(i) + "x}";
       document += "<" + prefix + ":c " + prefix + ":a=\"1\"/>";
       expected += "<" + ns + "c " + ns + "a=1></" + ns + "c>";
-      document += "<" + prefix + ":c xmlns:" + prefix + "=\"urn:" + std::to_string(i) + "x\"><" + prefix + ":d/></" +
-                  prefix + ":c>";
+      document += "<" + prefix + ":c xmlns:" + prefix + "=\"urn:" + std::to_string(i) + "x\"><" + prefix +
+                  ":d/></" + prefix + ":c>";
       expected += "<" + inner + "c><" + inner + "d></" + inner + "d></" + inner + "c>";
     }
   }
@@ -287,6 +292,194 @@ TEST(XmlStream, NestingAndSingleMarkupAreBounded) {
   ASSERT_FALSE(fed);
   EXPECT_EQ(fed.error(), "Xml error: markup too long at line 1, column 3");
   EXPECT_EQ(stream.finish().error(), fed.error());
+}
+
+// A document fed in two pieces, cut after `cut` bytes.
+Result<std::string> events_cut_at(std::string_view document, size_t cut) {
+  Recorder recorder;
+  XmlStream stream(recorder);
+  Status fed = stream.feed(document.substr(0, cut));
+  if (fed) fed = stream.feed(document.substr(cut));
+  if (fed) fed = stream.finish();
+  if (!fed) return fed.failure();
+  return recorder.log;
+}
+
+// Wherever the input is cut, the events and the place of a fault are those of the whole
+// document; in particular a CR LF cut between its two bytes is one line end, not two.
+TEST(XmlStream, AFaultIsPlacedTheSameWhereverTheInputIsCut) {
+  const std::string documents[] = {
+      "<r>\r\n<a>\r\n</r>",
+      "<?xml version=\"1.0\"?>\r\n<r\r\n a=\"1\"\r\n\r\n b=\"x\r\ny\">\r\n<!-- c\r\n "
+      "-->\r\ntext\r\n<c/></r>\r\n<x",
+      "<r a='\r\n'>\r\r\n\r\n</r \r\n>\r\n\r\n<s/>",
+      "\r\n\r\n<r>\r\n<![CDATA[\r\n]]>\r\n<?pi \r\n?>&amp;\r\n&bad;</r>",
+      "<r>\r\n<a>\r\n</a>\r\n</r>\r\n",
+  };
+  for (const std::string& document : documents) {
+    auto whole = events(document);
+    for (size_t cut = 1; cut < document.size(); ++cut) {
+      SCOPED_TRACE(document + " cut at " + std::to_string(cut));
+      auto pieces = events_cut_at(document, cut);
+      ASSERT_EQ(pieces.ok(), whole.ok());
+      EXPECT_EQ(pieces ? *pieces : pieces.error(), whole ? *whole : whole.error());
+    }
+  }
+  auto refused = events("<r>\r\n<a>\r\n</r>");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Xml error: mismatched tag at line 3, column 2");
+}
+
+// Thousands of prefixes, each redeclared inside an element and left again: every name
+// resolves to the innermost declaration, also after many have come and gone.
+TEST(XmlStream, ThousandsOfPrefixesComeAndGo) {
+  constexpr int kPrefixes = 3000;
+  NamespaceRecorder recorder;
+  recorder.namespaces.clear();
+  std::string document = "<r";
+  for (int i = 0; i < kPrefixes; ++i) {
+    document += " xmlns:n" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\"";
+    recorder.namespaces.push_back("urn:" + std::to_string(i));
+  }
+  document += ">";
+  std::string expected = "<r>";
+  for (int i = 0; i < kPrefixes; i += 7) {
+    std::string prefix = "n" + std::to_string(i);
+    std::string inner = "{urn:" + std::to_string(i) + "x}";
+    std::string outer = "{urn:" + std::to_string(i) + "}";
+    // A new prefix and a redeclared one on the same element, used inside and after it.
+    document += "<" + prefix + ":c xmlns:" + prefix + "=\"urn:" + std::to_string(i) + "x\" xmlns:m" +
+                std::to_string(i) + "=\"urn:0\"><m" + std::to_string(i) + ":d/><" + prefix + ":d/></" +
+                prefix + ":c><" + prefix + ":e/>";
+    expected += "<" + inner + "c><{urn:0}d></{urn:0}d><" + inner + "d></" + inner + "d></" + inner + "c><" +
+                outer + "e></" + outer + "e>";
+  }
+  document += "<m7:gone/></r>";
+  auto events = namespace_events(document, 4096, recorder);
+  ASSERT_FALSE(events);
+  EXPECT_EQ(events.error().substr(0, 30), "Xml error: unbound prefix at l");
+  document.replace(document.size() - 14, 10, "");
+  events = namespace_events(document, 4096, recorder);
+  ASSERT_TRUE(events) << events.error();
+  EXPECT_EQ(*events, expected + "</r>");
+}
+
+// Two prefixes for one namespace make two attributes of the same name, also among many.
+TEST(XmlStream, DuplicateAttributesAmongManyPrefixedOnes) {
+  std::string declarations;
+  std::string attributes;
+  for (int i = 0; i < 20; ++i) {
+    declarations += " xmlns:p" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\"";
+    attributes += " p" + std::to_string(i) + ":a=\"1\"";
+  }
+  EXPECT_TRUE(events("<r" + declarations + attributes + "/>"));
+  auto refused = events("<r" + declarations + " xmlns:q=\"urn:13\"" + attributes + " q:a=\"2\"/>");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Xml error: duplicate attribute at line 1, column 0");
+}
+
+// Pauses after the first start tag named `at`; records every event like Recorder.
+class Pausing : public Recorder {
+ public:
+  explicit Pausing(std::string at) : at_(std::move(at)) {}
+  bool paused = false;
+  void on_start(const XmlName& name, const XmlAttributes& attributes) override {
+    Recorder::on_start(name, attributes);
+    if (!paused && name.local == at_) paused = pause();
+  }
+
+ private:
+  std::string at_;
+};
+
+// A document parsed up to a pause and then in parts cut before each "<row": the events of
+// the parts, in order, are those of the whole document.
+TEST(XmlStream, APausedParseGoesOnInPartsWithTheSameEvents) {
+  const std::string document =
+      "<?xml version=\"1.0\"?>\n<w:book xmlns:w=\"urn:w\" xmlns=\"urn:&amp;d\"><meta x=\"1\"/>"
+      "<w:data xmlns:p=\"urn:p\" xmlns:w=\"urn:w2\">"
+      "<row n=\"1\"><p:c w:a=\"x\">one</p:c></row>\n<row n=\"2\"><c>two</c><c/></row>"
+      "<row n=\"3\"/><!-- --><row n=\"4\">four</row></w:data><tail/></w:book>";
+  auto whole = events(document);
+  ASSERT_TRUE(whole) << whole.error();
+
+  for (size_t piece : {document.size(), size_t{1}, size_t{7}}) {
+    SCOPED_TRACE(piece);
+    Pausing head("data");
+    XmlStream stream(head, XmlStream::Options{.pausable = true});
+    for (size_t at = 0; at < document.size() && !stream.paused_at(); at += piece) {
+      ASSERT_TRUE(stream.feed(std::string_view(document).substr(at, piece)));
+    }
+    const XmlResumePoint* point = stream.paused_at();
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->depth, 2u);
+    EXPECT_EQ(document.substr(point->offset - 41, 41), "<w:data xmlns:p=\"urn:p\" xmlns:w=\"urn:w2\">");
+    EXPECT_EQ(point->closing, "</w:data></w:book>");
+
+    std::string log = head.log;
+    std::string_view rest = std::string_view(document).substr(point->offset);
+    std::vector<std::string_view> parts;
+    for (size_t cut = rest.find("<row", 1); cut != std::string_view::npos; cut = rest.find("<row", 1)) {
+      parts.push_back(rest.substr(0, cut));
+      rest.remove_prefix(cut);
+    }
+    parts.push_back(rest);
+    for (size_t i = 0; i < parts.size(); ++i) {
+      Recorder part;
+      XmlStream part_stream(part, *point, i + 1 == parts.size());
+      ASSERT_TRUE(part_stream.feed(parts[i]));
+      Status finished = part_stream.finish();
+      ASSERT_TRUE(finished) << finished.error();
+      log += part.log;
+    }
+    EXPECT_EQ(log, *whole);
+  }
+}
+
+TEST(XmlStream, APauseIsRefusedWhereNoPartCouldFollow) {
+  struct Case {
+    std::string document;
+    bool pauses;
+  };
+  const Case cases[] = {
+      {"<r><data/><data>x</data></r>", true},  // not at the empty one, at the next
+      {"<r><data/></r>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    Pausing handler("data");
+    XmlStream stream(handler, XmlStream::Options{.pausable = true});
+    ASSERT_TRUE(stream.feed(c.document));
+    EXPECT_EQ(stream.paused_at() != nullptr, c.pauses);
+    EXPECT_TRUE(stream.finish());
+  }
+  // Without the option a pause is never taken.
+  Pausing handler("data");
+  EXPECT_TRUE(parse_xml("<r><data>x</data></r>", handler));
+  EXPECT_FALSE(handler.paused);
+}
+
+// A part whose own elements are still open at its end, or that closes the reopened ones
+// early, fails; so does one that uses a prefix declared only in another part.
+TEST(XmlStream, APartMustBeWholeInItself) {
+  XmlResumePoint point;
+  point.opening = "<r xmlns:p=\"urn:p\"><d>";
+  point.closing = "</d></r>";
+  point.depth = 2;
+  const std::string parts[] = {"<row><c>", "<row/></d><d>", "<q:row/>", "<row><!-- "};
+  for (const std::string& part : parts) {
+    SCOPED_TRACE(part);
+    Recorder recorder;
+    XmlStream stream(recorder, point, false);
+    Status parsed = stream.feed(part);
+    if (parsed) parsed = stream.finish();
+    EXPECT_FALSE(parsed);
+  }
+  Recorder recorder;
+  XmlStream stream(recorder, point, false);
+  ASSERT_TRUE(stream.feed("<row><p:c/></row>"));
+  ASSERT_TRUE(stream.finish());
+  EXPECT_EQ(recorder.log, "<row><{urn:p}c></c></row>");
 }
 
 class Aborting : public XmlHandler {
