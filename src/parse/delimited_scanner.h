@@ -77,9 +77,14 @@ bool DelimitedScanner::next_record(Sink& sink) {
     if (text_[pos_] == kFieldQuote) {
       quoted_field(sink);
     } else {
-      size_t start = pos_;
-      while (pos_ < end_ && !ends_unquoted_field(text_[pos_])) ++pos_;
-      sink.on_field(std::string_view(text_ + start, pos_ - start), false);
+      // The hottest loop of loading: kept in locals, so the position stays in a register.
+      const size_t start = pos_;
+      const size_t end = end_;
+      const char* text = text_;
+      size_t pos = start;
+      while (pos < end && !ends_unquoted_field(text[pos])) ++pos;
+      pos_ = pos;
+      sink.on_field(std::string_view(text + start, pos - start), false);
     }
     if (pos_ >= end_) return true;
     char stop = text_[pos_++];
