@@ -1,17 +1,14 @@
-// Splitting decoded delimited text into records and fields, straight into table cells.
-// The rules are the delimited reader's: a field is quoted only when it starts with a quote,
-// "" inside reads as one quote, text after the closing quote is appended as it stands, a
-// quoted field never closed takes the rest of the text, records end at CR or LF, empty lines
-// give no record.
+// Records of decoded delimited text straight into table cells, by the delimited scanner's
+// rules, and the guessed record starts that let ranges of one text be scanned in parallel.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <string_view>
 #include <vector>
 
 #include "merge/cell_ref.h"
 #include "merge/text_buffer.h"
+#include "parse/delimited_scanner.h"
 
 namespace vexmar::merge {
 
@@ -19,28 +16,35 @@ class RecordScanner {
  public:
   // `text` is the whole text; scanning covers [begin, end). Unescaped fields are stored in
   // `buffer`, fields that are plain slices of `text` are viewed in place.
-  RecordScanner(std::string_view text, size_t begin, size_t end, char delimiter, TextBuffer& buffer);
+  RecordScanner(std::string_view text, size_t begin, size_t end, char delimiter, TextBuffer& buffer)
+      : scanner_(text, begin, end, delimiter), buffer_(buffer) {}
 
   // Reads the next record's fields (empty fields as empty texts, never null). False at the
   // end of the range.
-  bool next_record(std::vector<CellRef>& fields);
+  bool next_record(std::vector<CellRef>& fields) {
+    fields.clear();
+    CellSink sink{fields, buffer_};
+    return scanner_.next_record(sink);
+  }
 
-  size_t position() const { return pos_; }
+  size_t position() const { return scanner_.position(); }
   // True when the range ended inside a quoted field: the next range cannot start at `end`
   // as a record start.
-  bool ended_in_quotes() const { return ended_in_quotes_; }
+  bool ended_in_quotes() const { return scanner_.ended_in_quotes(); }
 
  private:
-  CellRef quoted_field();
+  // Called for every field from the scanner's hot loop: inlined there, as a call per field
+  // would cost a third of the scan.
+  struct CellSink {
+    std::vector<CellRef>& fields;
+    TextBuffer& buffer;
+    __attribute__((always_inline)) void on_field(std::string_view field, bool rebuilt) {
+      fields.push_back(rebuilt ? buffer.store(field) : buffer.view_or_store(field));
+    }
+  };
 
-  const char* text_;
-  size_t pos_;
-  size_t end_;
-  char delimiter_;
+  parse::DelimitedScanner scanner_;
   TextBuffer& buffer_;
-  std::array<bool, 256> stops_;
-  std::string scratch_;
-  bool ended_in_quotes_ = false;
 };
 
 // Start offsets of up to `parts` ranges of [begin, size) that begin right after a line feed

@@ -1,12 +1,11 @@
-// Records of delimited text: one-byte delimiter, double-quote quoting (a field is quoted only
-// when it starts with a quote; "" inside reads as one quote; text after the closing quote is
-// appended), records end at CR, LF or CR LF, empty lines give no record, free record length.
+// Records of delimited text as views, read by the delimited scanner's rules.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "parse/delimited_scanner.h"
 #include "parse/text_decode.h"
 #include "parse/text_row.h"
 
@@ -22,12 +21,10 @@ class DelimitedReader {
   bool next_record(std::vector<std::string_view>& fields);
 
   // Byte offset of the next unread character.
-  size_t position() const { return pos_; }
+  size_t position() const { return scanner_.position(); }
 
  private:
-  std::string_view text_;
-  char delimiter_;
-  size_t pos_ = 0;
+  DelimitedScanner scanner_;
   // A field whose text had to be rebuilt ("" unescaped, or text after a closing quote):
   // its index in the record and its span in scratch_, turned into a view once the record is
   // complete so growing the scratch never leaves a view dangling.
@@ -39,13 +36,6 @@ class DelimitedReader {
   std::string scratch_;
   std::vector<ScratchField> scratch_fields_;
 };
-
-// Number of records in the text without keeping them; the same count as next_record gives.
-size_t count_records(std::string_view text, char delimiter);
-
-// count_records as it runs on a processor without AVX2, whatever this one has (so that
-// path is tested everywhere).
-size_t count_records_without_avx2(std::string_view text, char delimiter);
 
 // Every record as a TextRow, in order.
 std::vector<TextRow> read_all_records(std::string_view text, char delimiter);

@@ -1,6 +1,7 @@
 #include "parse/probe.h"
 
 #include "parse/delimited_reader.h"
+#include "parse/delimited_scanner.h"
 #include "parse/file_format.h"
 #include "parse/file_path.h"
 

@@ -22,8 +22,8 @@ std::vector<std::vector<std::string>> scan_all(std::string_view text, char delim
   return records;
 }
 
-// The loader scans text itself (for views and parallel chunks); it must split records
-// exactly as the delimited reader does.
+// The loader turns the scanner's fields into cells (views where it can, stored copies where a
+// field was rebuilt); its records must read exactly as the delimited reader's.
 TEST(RecordScanner, AgreesWithTheDelimitedReader) {
   const std::vector<std::string> texts = {
       "a,b,c\n1,2,3\n",
