@@ -15,10 +15,10 @@
 #include <filesystem>
 #include <string>
 
-#include "merge/load.h"
-#include "merge/workbook_table.h"
-#include "parse/probe.h"
-#include "parse/workbook.h"
+#include "merge/load/load.h"
+#include "merge/load/workbook_table.h"
+#include "parse/probe/probe.h"
+#include "parse/workbooks/workbook.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "base/json_read.h"
-#include "lib/invoke.h"
-#include "lib/json_writer.h"
+#include "commands/invoke.h"
+#include "commands/json_writer.h"
 
 namespace {
 
-using vexmar::lib::Answer;
+using vexmar::commands::Answer;
 
 std::optional<std::string> decode_base64(const std::string& text) {
   auto value_of = [](char c) -> int {
@@ -44,7 +44,7 @@ std::optional<std::string> decode_base64(const std::string& text) {
   return out;
 }
 
-Answer error_answer(const std::string& text) { return Answer{false, vexmar::lib::json_string(text)}; }
+Answer error_answer(const std::string& text) { return Answer{false, vexmar::commands::json_string(text)}; }
 
 Answer answer_line(const std::string& line) {
   vexmar::ParsedJson parsed = vexmar::parse_json(line);
@@ -53,13 +53,13 @@ Answer answer_line(const std::string& line) {
   if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
     return error_answer("invalid request: expected an object with a string \"cmd\"");
   }
-  vexmar::lib::CommandRequest command;
+  vexmar::commands::CommandRequest command;
   command.command = request["cmd"].get<std::string>();
   if (request.contains("bytes")) {
     std::optional<std::string> bytes;
     if (request["bytes"].is_string()) bytes = decode_base64(request["bytes"].get<std::string>());
     if (!bytes) return error_answer("invalid request: \"bytes\" is not base64 text");
-    command.payload = vexmar::lib::BytesPayload{std::move(*bytes)};
+    command.payload = vexmar::commands::BytesPayload{std::move(*bytes)};
   } else if (request.contains("args")) {
     command.payload = std::move(request["args"]);
   } else {
@@ -69,8 +69,8 @@ Answer answer_line(const std::string& line) {
   std::optional<Answer> answer;
   command.answer = [&answer](Answer given) { answer = std::move(given); };
   std::string name = command.command;
-  if (!vexmar::lib::handle_invoke(std::move(command))) {
-    return error_answer(vexmar::lib::command_not_found_text(name));
+  if (!vexmar::commands::handle_invoke(std::move(command))) {
+    return error_answer(vexmar::commands::command_not_found_text(name));
   }
   if (!answer) return error_answer("the command gave no answer");
   return *answer;

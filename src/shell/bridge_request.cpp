@@ -57,7 +57,7 @@ Result<BridgeMessage> parse_bridge_message(std::string_view text, std::string_vi
     if (!bytes->is_string()) return fail(invalid_request_text("\"bytes\" must be a base64 text"));
     auto raw = decode_base64(bytes->get<std::string>());
     if (!raw) return raw.failure();
-    decoded.payload = lib::BytesPayload{std::move(*raw)};
+    decoded.payload = commands::BytesPayload{std::move(*raw)};
   } else if (auto args = message.find("args"); args != message.end() && !args->is_null()) {
     decoded.payload = std::move(*args);
   }
@@ -110,7 +110,7 @@ void RequestRouter::route(BridgeMessage message, const Caller& caller, PluginRep
   run_off_main_([handler = handler_, message = std::move(message), deliver = std::move(deliver)]() mutable {
     // Guards the page's promise: exactly one answer, whatever the handler does.
     PluginReply once(message.command, "", std::move(deliver), nullptr);
-    auto answer = [once](lib::Answer answer) {
+    auto answer = [once](commands::Answer answer) {
       if (answer.ok) {
         // The handler's JSON text is passed through unparsed.
         once.resolve_json_text(std::move(answer.json));
@@ -120,8 +120,8 @@ void RequestRouter::route(BridgeMessage message, const Caller& caller, PluginRep
     };
     std::string name = message.command;
     try {
-      if (!handler(lib::CommandRequest{name, std::move(message.payload), answer})) {
-        once.reject(lib::command_not_found_text(name));
+      if (!handler(commands::CommandRequest{name, std::move(message.payload), answer})) {
+        once.reject(commands::command_not_found_text(name));
       }
     } catch (const std::exception& e) {
       once.reject(command_failed_text(name, e.what()));

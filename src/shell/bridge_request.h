@@ -14,7 +14,7 @@
 
 #include "base/result.h"
 #include "config/access_grants.h"
-#include "lib/invoke.h"
+#include "commands/invoke.h"
 #include "shell/plugin.h"
 
 namespace vexmar::shell {
@@ -23,7 +23,7 @@ namespace vexmar::shell {
 // {"key": KEY, "cmd": NAME, "bytes": BASE64}.
 struct BridgeMessage {
   std::string command;
-  lib::Payload payload;
+  commands::Payload payload;
 };
 
 // Decodes one message text and checks its key (in constant time). Errors: wrong_key_text,
@@ -46,7 +46,7 @@ struct Caller {
   bool local_origin = false;
 };
 
-using CommandHandler = std::function<bool(lib::CommandRequest)>;
+using CommandHandler = std::function<bool(commands::CommandRequest)>;
 // Runs a task away from the main thread (one worker per request in the application).
 using OffMainRunner = std::function<void(std::function<void()>)>;
 

@@ -76,7 +76,7 @@ ShellBuilder assemble_builder() {
     return make_updater_plugin(context.config.updater, context.config.version);
   });
   builder.add_plugin("process", [](const config::AppContext&) { return make_process_plugin(); });
-  builder.set_command_handler(lib::handle_invoke);
+  builder.set_command_handler(commands::handle_invoke);
   return builder;
 }
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "parse/delimited_reader.h"
-#include "parse/text_decode.h"
-#include "parse/utf8_validate.h"
-#include "parse/utf8_validate_avx2.h"
+#include "parse/text/delimited_reader.h"
+#include "parse/text/text_decode.h"
+#include "parse/text/utf8_validate.h"
+#include "parse/text/utf8_validate_avx2.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "parse/cell_range.h"
-#include "parse/workbook.h"
+#include "parse/workbooks/cell_range.h"
+#include "parse/workbooks/workbook.h"
 
 namespace vexmar::fuzz {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "parse/xml_stream.h"
+#include "parse/containers/xml_stream.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "parse/xml_parts.h"
+#include "parse/containers/xml_parts.h"
 
 namespace {
 

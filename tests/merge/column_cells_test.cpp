@@ -1,10 +1,10 @@
-#include "merge/column_cells.h"
+#include "merge/table/column_cells.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "merge/table_ops.h"
+#include "merge/table/table_ops.h"
 
 namespace vexmar::merge {
 namespace {

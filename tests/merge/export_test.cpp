@@ -1,4 +1,4 @@
-#include "merge/export.h"
+#include "merge/export/export.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,12 +8,12 @@
 #include <filesystem>
 
 #include "base/os.h"
-#include "merge/delimited_writer.h"
-#include "merge/preview.h"
+#include "merge/export/delimited_writer.h"
+#include "merge/combine/preview.h"
 #include "merge/worker_thread.h"
-#include "merge/xlsx_export.h"
+#include "merge/export/xlsx_export.h"
 #include "merge_fixtures.h"
-#include "parse/workbook.h"
+#include "parse/workbooks/workbook.h"
 #include "support/fake_os.h"
 
 namespace vexmar::merge {

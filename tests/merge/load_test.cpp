@@ -1,11 +1,11 @@
-#include "merge/load.h"
+#include "merge/load/load.h"
 
 #include <gtest/gtest.h>
 
-#include "merge/blank_text.h"
-#include "merge/delimited_scan.h"
+#include "merge/table/blank_text.h"
+#include "merge/load/delimited_scan.h"
 #include "merge_fixtures.h"
-#include "parse/delimited_reader.h"
+#include "parse/text/delimited_reader.h"
 
 namespace vexmar::merge {
 namespace {

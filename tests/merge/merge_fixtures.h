@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "merge/merge_options.h"
-#include "merge/table.h"
+#include "merge/combine/merge_options.h"
+#include "merge/table/table.h"
 #include "support/temp_dir.h"
 
 namespace vexmar::merge {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "merge/column_order.h"
-#include "merge/dedup.h"
-#include "merge/merge_dispatch.h"
-#include "merge/preview.h"
-#include "merge/side_by_side_merge.h"
-#include "merge/vertical_merge.h"
+#include "merge/combine/column_order.h"
+#include "merge/combine/dedup.h"
+#include "merge/combine/merge_dispatch.h"
+#include "merge/combine/preview.h"
+#include "merge/combine/side_by_side_merge.h"
+#include "merge/combine/vertical_merge.h"
 #include "merge_fixtures.h"
 
 namespace vexmar::merge {

@@ -1,4 +1,4 @@
-#include "merge/parallel_deflate.h"
+#include "merge/export/parallel_deflate.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,9 +1,9 @@
-#include "merge/workbook_table.h"
+#include "merge/load/workbook_table.h"
 
 #include <gtest/gtest.h>
 
 #include "merge_fixtures.h"
-#include "parse/range_builder.h"
+#include "parse/workbooks/range_builder.h"
 
 namespace vexmar::merge {
 namespace {

@@ -1,4 +1,4 @@
-#include "merge/xlsx_cell_text.h"
+#include "merge/export/xlsx_cell_text.h"
 
 #include <gtest/gtest.h>
 

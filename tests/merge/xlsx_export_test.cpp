@@ -1,6 +1,6 @@
 // The XLSX export read back: by our own reader, by openpyxl (the reader Python users have), and
 // at the byte level where the package's form matters.
-#include "merge/xlsx_export.h"
+#include "merge/export/xlsx_export.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "merge/xlsx_cell_text.h"
+#include "merge/export/xlsx_cell_text.h"
 #include "merge_fixtures.h"
-#include "parse/workbook.h"
-#include "parse/zip_archive.h"
+#include "parse/workbooks/workbook.h"
+#include "parse/containers/zip_archive.h"
 #include "support/zip_entry_names.h"
 
 namespace vexmar::merge {

@@ -1,4 +1,4 @@
-#include "merge/zip_writer.h"
+#include "merge/export/zip_writer.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "merge/parallel_deflate.h"
+#include "merge/export/parallel_deflate.h"
 #include "merge_fixtures.h"
-#include "parse/zip_archive.h"
+#include "parse/containers/zip_archive.h"
 #include "support/zip_entry_names.h"
 
 namespace vexmar::merge {

@@ -1,4 +1,4 @@
-#include "parse/cell_value.h"
+#include "parse/workbooks/cell_value.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <limits>
 #include <optional>
 
-#include "parse/cell_range.h"
-#include "parse/range_builder.h"
+#include "parse/workbooks/cell_range.h"
+#include "parse/workbooks/range_builder.h"
 
 namespace vexmar::parse {
 namespace {

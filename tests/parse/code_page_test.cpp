@@ -1,4 +1,4 @@
-#include "parse/code_page.h"
+#include "parse/text/code_page.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "parse/compound_file.h"
+#include "parse/containers/compound_file.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "parse/file_read.h"
-#include "parse/workbook.h"
+#include "parse/text/file_read.h"
+#include "parse/workbooks/workbook.h"
 #include "support/temp_dir.h"
 
 namespace vexmar::parse {

@@ -1,8 +1,8 @@
-#include "parse/date_format.h"
+#include "parse/workbooks/date_format.h"
 
 #include <gtest/gtest.h>
 
-#include "parse/biff_records.h"
+#include "parse/workbooks/biff_records.h"
 
 namespace vexmar::parse {
 namespace {

@@ -1,4 +1,4 @@
-#include "parse/delimited_reader.h"
+#include "parse/text/delimited_reader.h"
 
 #include <gtest/gtest.h>
 

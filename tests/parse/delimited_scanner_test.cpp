@@ -1,4 +1,4 @@
-#include "parse/delimited_scanner.h"
+#include "parse/text/delimited_scanner.h"
 
 #include <gtest/gtest.h>
 

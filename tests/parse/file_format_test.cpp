@@ -1,4 +1,4 @@
-#include "parse/file_format.h"
+#include "parse/probe/file_format.h"
 
 #include <gtest/gtest.h>
 

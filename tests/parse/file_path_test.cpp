@@ -1,4 +1,4 @@
-#include "parse/file_path.h"
+#include "parse/probe/file_path.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "parse/file_read.h"
+#include "parse/text/file_read.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

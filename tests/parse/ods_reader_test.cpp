@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "parse/workbook.h"
+#include "parse/workbooks/workbook.h"
 #include "workbook_fixtures.h"
 
 namespace vexmar::parse {

@@ -1,4 +1,4 @@
-#include "parse/ooxml_package.h"
+#include "parse/containers/ooxml_package.h"
 
 #include <gtest/gtest.h>
 

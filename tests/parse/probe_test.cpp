@@ -1,4 +1,4 @@
-#include "parse/probe.h"
+#include "parse/probe/probe.h"
 
 #include <gtest/gtest.h>
 

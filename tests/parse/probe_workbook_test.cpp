@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "parse/probe.h"
+#include "parse/probe/probe.h"
 #include "workbook_fixtures.h"
 
 namespace vexmar::parse {

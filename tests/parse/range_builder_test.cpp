@@ -1,4 +1,4 @@
-#include "parse/range_builder.h"
+#include "parse/workbooks/range_builder.h"
 
 #include <gtest/gtest.h>
 

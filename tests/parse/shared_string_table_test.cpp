@@ -1,4 +1,4 @@
-#include "parse/shared_string_table.h"
+#include "parse/workbooks/shared_string_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "parse/text_decode.h"
+#include "parse/text/text_decode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "parse/utf8_validate.h"
+#include "parse/text/utf8_validate.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "parse/utf8_validate_avx2.h"
+#include "parse/text/utf8_validate_avx2.h"
 
 namespace vexmar::parse {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "parse/probe.h"
-#include "parse/workbook.h"
+#include "parse/probe/probe.h"
+#include "parse/workbooks/workbook.h"
 #include "support/temp_dir.h"
 #include "workbook_fixtures.h"
 

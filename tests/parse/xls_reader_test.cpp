@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "parse/cell_range.h"
-#include "parse/workbook.h"
+#include "parse/workbooks/cell_range.h"
+#include "parse/workbooks/workbook.h"
 
 namespace vexmar::parse {
 namespace {

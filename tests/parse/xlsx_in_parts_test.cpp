@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "parse/workbook.h"
+#include "parse/workbooks/workbook.h"
 #include "support/temp_dir.h"
 #include "xlsx_package.h"
 

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "parse/workbook.h"
+#include "parse/workbooks/workbook.h"
 #include "workbook_fixtures.h"
 
 namespace vexmar::parse {

@@ -1,4 +1,4 @@
-#include "parse/xml_parts.h"
+#include "parse/containers/xml_parts.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>

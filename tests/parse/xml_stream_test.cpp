@@ -1,4 +1,4 @@
-#include "parse/xml_stream.h"
+#include "parse/containers/xml_stream.h"
 
 #include <gtest/gtest.h>
 

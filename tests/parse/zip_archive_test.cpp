@@ -1,4 +1,4 @@
-#include "parse/zip_archive.h"
+#include "parse/containers/zip_archive.h"
 
 #include <gtest/gtest.h>
 

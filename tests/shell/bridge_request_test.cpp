@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "lib/invoke.h"
+#include "commands/invoke.h"
 #include "support/deep_json.h"
 
 namespace vexmar::shell {
@@ -29,7 +29,7 @@ TEST(BridgeMessage, DecodesCommandAndArguments) {
 
   auto bytes = parse_bridge_message(R"({"key":")" + key + R"(","cmd":"x","bytes":"AAEC"})", key);
   ASSERT_TRUE(bytes.ok());
-  EXPECT_EQ(std::get<lib::BytesPayload>(bytes->payload).bytes, std::string("\x00\x01\x02", 3));
+  EXPECT_EQ(std::get<commands::BytesPayload>(bytes->payload).bytes, std::string("\x00\x01\x02", 3));
 }
 
 TEST(BridgeMessage, RefusesBadMessages) {
@@ -97,14 +97,14 @@ class RouterTest : public ::testing::Test {
  protected:
   RouterTest()
       : grants_(config::build_access_grants()),
-        router_(grants_, [this](lib::CommandRequest request) { return handle(std::move(request)); },
+        router_(grants_, [this](commands::CommandRequest request) { return handle(std::move(request)); },
                 [](std::function<void()> task) { task(); }) {
     for (const char* name : {"dialog", "opener", "store", "process"}) {
       router_.add_plugin(std::make_unique<EchoPlugin>(name, plugin_calls_));
     }
   }
 
-  bool handle(lib::CommandRequest request) {
+  bool handle(commands::CommandRequest request) {
     handled_.push_back(request.command);
     if (request.command == "parse_file") {
       request.answer({true, R"({"path":"/a.csv"})"});
@@ -176,7 +176,7 @@ TEST_F(RouterTest, ApplicationCommandsSkipTheGrantsAndGoToTheHandler) {
 
 TEST_F(RouterTest, CommandsRunOnTheGivenRunner) {
   std::vector<std::function<void()>> queued;
-  RequestRouter deferred(grants_, [this](lib::CommandRequest request) { return handle(std::move(request)); },
+  RequestRouter deferred(grants_, [this](commands::CommandRequest request) { return handle(std::move(request)); },
                          [&queued](std::function<void()> task) { queued.push_back(std::move(task)); });
   std::vector<Answered> answers;
   deferred.route(BridgeMessage{"parse_file", nlohmann::json::object()}, Caller{"main", "main", true},

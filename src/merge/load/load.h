@@ -1,0 +1,71 @@
+// Loading input files into tables under their per-file options.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "merge/combine/merge_options.h"
+#include "merge/parallel.h"
+#include "merge/table/table.h"
+#include "parse/text/text_decode.h"
+#include "parse/text/text_row.h"
+
+namespace vexmar::merge {
+
+// The header and the data rows of a file, split at `headerRow`.
+struct HeaderAndRows {
+  parse::TextRow header;
+  std::vector<parse::TextRow> data;
+};
+
+// Header at `header_row` and the rows after it; both empty when there are not enough rows.
+HeaderAndRows split_header_rows(std::vector<parse::TextRow> rows, uint64_t header_row);
+
+// The rows holding at least one cell that is not blank (Unicode white space), in order.
+std::vector<parse::TextRow> retain_non_blank_rows(std::vector<parse::TextRow> rows);
+
+// The table of one file. Texts: "Unsupported format: .{ext}", the read and decode texts of
+// the file, "Could not open '{path}': {cause}", "Sheet index {n} out of range",
+// "Could not read sheet '{name}': {cause}", "DataFrame build error: duplicate: ...", and
+// "Not enough memory to load '{path}'" when the file does not fit.
+// `threads` bounds the parallel scan of a delimited file.
+Result<Table> load_file_table(const FileConfig& config, size_t threads = worker_count());
+
+// Reads a delimited file once and builds its table straight from the decoded text (which
+// the table keeps as the buffer its cells view), splitting at the header row, dropping blank
+// rows on request. Without a delimiter it is detected from the decoded text, which answers
+// as detect_delimiter on the path would. Excluded columns are not yet removed. Fails with
+// the texts of read_text_file.
+Result<Table> read_delimited_table(const FileConfig& config, std::optional<parse::Delimiter> delimiter,
+                                   size_t threads);
+
+// Smallest share of a file one scanning task takes; smaller files are scanned in one go.
+constexpr size_t kMinScanChunkBytes = size_t{4} << 20;
+
+// The same on text already decoded; `threads` bounds the parallel scan.
+Result<Table> table_from_delimited_text(std::shared_ptr<const parse::DecodedText> text, char delimiter,
+                                        uint64_t header_row, bool skip_empty_rows, size_t threads,
+                                        size_t min_chunk_bytes = kMinScanChunkBytes);
+
+// Every file loaded, in list order, or the text of the first failure in list order. Files
+// are opened (and delimited text read) one after the other in list order, and no file after
+// one that fails to open is touched; the tables are then built side by side.
+Result<std::vector<Table>> load_all_files(const std::vector<FileConfig>& files);
+
+// As load_all_files, keeping each file's key column although the file excludes it.
+Result<std::vector<Table>> load_all_files_for_join(const std::vector<FileConfig>& files,
+                                                   const std::vector<std::string>& join_columns);
+Result<Table> load_file_for_join(const FileConfig& config, const std::string& key,
+                                 size_t threads = worker_count());
+
+// The key of file `file_index` (from 0): its own entry when present and not empty, else the
+// first entry (empty when the list is).
+std::string join_key(const std::vector<std::string>& join_columns, size_t file_index);
+
+// `names` without any entry equal to `name`, the others in order.
+std::vector<std::string> remove_column_name(std::vector<std::string> names, const std::string& name);
+
+}  // namespace vexmar::merge

@@ -1,0 +1,55 @@
+// Reading one XML entry of a ZIP archive in parts on several threads, for the parts of a
+// workbook that are one long run of alike elements (the rows of a sheet, the items of a
+// shared string table).
+//
+// The entry inflates on a thread of its own. The document's start is parsed in order by a
+// head handler until it pauses (XmlHandler::pause) at the element whose content is the long
+// run; that content is cut before each start tag of a given name into parts, which workers
+// parse at once, each with a handler of its own, in the context written out at the pause.
+// The parts' handlers are handed back in document order as they finish.
+//
+// The attempt gives up at any failure (of the XML, of a handler, of the archive, of a thread
+// or an allocation): the caller then reads the entry in order, with fresh handlers, and so
+// every failure is reported exactly as reading in order reports it, and results are the
+// same either way.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "parse/containers/xml_stream.h"
+#include "parse/containers/zip_archive.h"
+
+namespace vexmar::parse {
+
+struct XmlPartsPlan {
+  // Parses the document's start in order; pauses where the parts begin. If it never pauses,
+  // it parses the whole document, in order.
+  XmlHandler* head = nullptr;
+  // The local name of the elements before which the run is cut ("row"). A cut that lands
+  // anywhere but between two of them (in a comment, say) makes a part fail.
+  std::string cut_before;
+  // The handler of part `index` (0: the part right after the pause); called on the workers.
+  std::function<std::unique_ptr<XmlHandler>(size_t index)> make_part;
+  // Takes in a part's handler after its part parsed; called in document order on the
+  // calling thread. A failure ends the read with that failure: only for failures whose text
+  // reading in order gives as well, at the same element or before it.
+  std::function<Status(XmlHandler& part)> absorb;
+};
+
+// Reads the entry as planned with up to `threads` threads. Answers true when it was read,
+// false when the attempt gave up (the caller then reads the entry in order), or absorb's
+// failure. An entry too small to gain from parts is left to the caller at once.
+Result<bool> read_xml_in_parts(const ZipArchive& archive, uint64_t index, const XmlPartsPlan& plan,
+                               size_t threads);
+
+// The same for a document in memory, handed on in blocks of `block_bytes` as if it inflated
+// so (for tests).
+Result<bool> read_xml_text_in_parts(std::string_view document, const XmlPartsPlan& plan, size_t threads,
+                                    size_t block_bytes);
+
+}  // namespace vexmar::parse
