@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/json_read.h"
+#include "commands/command_errors.h"
 #include "commands/invoke.h"
 #include "commands/json_writer.h"
 
@@ -70,7 +71,7 @@ Answer answer_line(const std::string& line) {
   command.answer = [&answer](Answer given) { answer = std::move(given); };
   std::string name = command.command;
   if (!vexmar::commands::handle_invoke(std::move(command))) {
-    return error_answer(vexmar::commands::command_not_found_text(name));
+    return error_answer(vexmar::commands::errors::command_not_found(name));
   }
   if (!answer) return error_answer("the command gave no answer");
   return *answer;

@@ -1,5 +1,6 @@
 #include "commands/command_args.h"
 
+#include "commands/command_errors.h"
 #include "parse/workbooks/cell_value.h"
 
 namespace vexmar::commands {
@@ -90,21 +91,21 @@ std::string describe_unexpected(const nlohmann::json& value) {
 }
 
 std::string invalid_type_reason(const nlohmann::json& value, const std::string& expected) {
-  return "invalid type: " + describe_unexpected(value) + ", expected " + expected;
+  return errors::invalid_type(describe_unexpected(value), expected);
 }
 
 std::string invalid_value_reason(const nlohmann::json& value, const std::string& expected) {
-  return "invalid value: " + describe_unexpected(value) + ", expected " + expected;
+  return errors::invalid_value(describe_unexpected(value), expected);
 }
 
 std::string invalid_length_reason(size_t n, const std::string& expected) {
-  return "invalid length " + std::to_string(n) + ", expected " + expected;
+  return errors::invalid_length(n, expected);
 }
 
-std::string missing_field_reason(const std::string& key) { return "missing field `" + key + "`"; }
+std::string missing_field_reason(const std::string& key) { return errors::missing_field(key); }
 
 std::string invalid_args_text(const std::string& key, const std::string& command, const std::string& reason) {
-  return "invalid args `" + key + "` for command `" + command + "`: " + reason;
+  return errors::invalid_args(key, command, reason);
 }
 
 Result<std::string> text_argument(const nlohmann::json& value) {

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "base/result.h"
+#include "commands/command_errors.h"
 #include "commands/file_commands.h"
 #include "commands/json_writer.h"
 #include "commands/merge_commands.h"
@@ -29,7 +30,7 @@ Result<std::string> run_guarded(CommandRunner run, const Payload& payload) {
   } catch (const std::exception& error) {
     return fail(error.what());
   } catch (...) {
-    return fail("Unknown failure");
+    return fail(errors::unknown_failure());
   }
 }
 
@@ -44,7 +45,5 @@ bool handle_invoke(CommandRequest request) {
   if (request.answer) request.answer(std::move(answer));
   return true;
 }
-
-std::string command_not_found_text(const std::string& name) { return "Command " + name + " not found"; }
 
 }  // namespace vexmar::commands

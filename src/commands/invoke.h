@@ -2,10 +2,9 @@
 #pragma once
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <variant>
-
-#include <nlohmann/json.hpp>
 
 namespace vexmar::commands {
 
@@ -33,8 +32,5 @@ struct CommandRequest {
 // completion on the calling thread, answers, and returns true; any other name returns false
 // without answering.
 bool handle_invoke(CommandRequest request);
-
-// The shell's answer for a name handle_invoke does not know.
-std::string command_not_found_text(const std::string& name);
 
 }  // namespace vexmar::commands

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/os_error.h"
+#include "commands/command_errors.h"
 #include "commands/process_spawn.h"
 
 namespace vexmar::commands {
@@ -73,10 +74,10 @@ Status check_opens_as_folder(const std::string& argument) {
 Status reveal_in_explorer(const std::string& path) {
   std::string argument = opener_argument(explorer_target(path));
   if (Status folder = check_opens_as_folder(argument); !folder) {
-    return fail("Could not open Explorer: " + folder.error());
+    return fail(errors::could_not_open_explorer(folder.error()));
   }
   Status started = start_detached("xdg-open", {argument});
-  if (!started) return fail("Could not open Explorer: " + started.error());
+  if (!started) return fail(errors::could_not_open_explorer(started.error()));
   return ok_status();
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/json_read.h"
+#include "commands/command_errors.h"
 
 namespace vexmar::shell {
 
@@ -27,8 +28,8 @@ bool same_key(std::string_view given, std::string_view expected) {
 Result<std::string> decode_base64(const std::string& text) {
   std::string bytes(text.size() / 4 * 3 + 3, '\0');
   std::size_t size = 0;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(),
-                        nullptr, &size, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(),
+                        text.size(), nullptr, &size, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
     return fail(invalid_request_text("\"bytes\" is not base64"));
   }
   bytes.resize(size);
@@ -45,7 +46,8 @@ Result<BridgeMessage> parse_bridge_message(std::string_view text, std::string_vi
   nlohmann::json& message = parsed.value;
   if (!parsed || !message.is_object()) return fail(invalid_request_text("not a JSON object"));
   auto key = message.find("key");
-  if (key == message.end() || !key->is_string() || !same_key(key->get_ref<const std::string&>(), expected_key)) {
+  if (key == message.end() || !key->is_string() ||
+      !same_key(key->get_ref<const std::string&>(), expected_key)) {
     return fail(wrong_key_text());
   }
   auto cmd = message.find("cmd");
@@ -121,7 +123,7 @@ void RequestRouter::route(BridgeMessage message, const Caller& caller, PluginRep
     std::string name = message.command;
     try {
       if (!handler(commands::CommandRequest{name, std::move(message.payload), answer})) {
-        once.reject(commands::command_not_found_text(name));
+        once.reject(commands::errors::command_not_found(name));
       }
     } catch (const std::exception& e) {
       once.reject(command_failed_text(name, e.what()));

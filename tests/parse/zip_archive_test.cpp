@@ -57,8 +57,10 @@ TEST(ZipArchive, OpenFailures) {
       {workbook_fixture("missing.zip"), "I/O error: No such file or directory (os error 2)"},
       {workbook_fixture(""), "I/O error: Is a directory (os error 21)"},
       {workbook_fixture("tiny.xlsx"), "Zip error: invalid Zip archive: Invalid zip header"},
-      {workbook_fixture("text_as.xlsx"), std::string(kNotAZipArchive)},
-      {workbook_fixture("encrypted.xlsx"), std::string(kNotAZipArchive)},
+      {workbook_fixture("text_as.xlsx"),
+       "Zip error: invalid Zip archive: Could not find central directory end"},
+      {workbook_fixture("encrypted.xlsx"),
+       "Zip error: invalid Zip archive: Could not find central directory end"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "parse/parse_errors.h"
+
 namespace vexmar::parse {
 namespace {
 
@@ -21,11 +23,9 @@ uint16_t le16(const char* p) {
 uint32_t le32(const char* p) { return le16(p) | static_cast<uint32_t>(le16(p + 2)) << 16; }
 uint64_t le64(const char* p) { return le32(p) | static_cast<uint64_t>(le32(p + 4)) << 32; }
 
-Failure cfb_error(const std::string& detail) { return fail("Cfb error: " + detail); }
+Failure cfb_error(const std::string& detail) { return fail(errors::cfb_error(detail)); }
 
-Failure sector_out_of_range(uint32_t sector) {
-  return cfb_error("Sector index " + std::to_string(sector) + " out of range");
-}
+Failure sector_out_of_range(uint32_t sector) { return cfb_error(errors::sector_index_out_of_range(sector)); }
 
 char16_t ascii_upper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
 
@@ -41,16 +41,16 @@ bool same_name(const std::u16string& stored, std::string_view wanted) {
 
 Result<CompoundFile> CompoundFile::parse(std::string_view bytes) {
   if (bytes.size() < sizeof kSignature || std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0) {
-    return cfb_error("Invalid OLE signature (not an office document?)");
+    return cfb_error(errors::invalid_ole_signature());
   }
-  if (bytes.size() < kHeaderSize) return cfb_error("File too short for its header");
+  if (bytes.size() < kHeaderSize) return cfb_error(errors::file_too_short_for_header());
   const char* header = bytes.data();
-  if (le16(header + 0x1C) != 0xFFFE) return cfb_error("Invalid byte order mark");
+  if (le16(header + 0x1C) != 0xFFFE) return cfb_error(errors::invalid_byte_order_mark());
   const uint32_t sector_shift = le16(header + 0x1E);
   if (sector_shift != 9 && sector_shift != 12) {
-    return cfb_error("Unsupported sector size 2^" + std::to_string(sector_shift));
+    return cfb_error(errors::unsupported_sector_size(sector_shift));
   }
-  if (le16(header + 0x20) != 6) return cfb_error("Unsupported mini sector size");
+  if (le16(header + 0x20) != 6) return cfb_error(errors::unsupported_mini_sector_size());
 
   CompoundFile file;
   file.sector_shift_ = sector_shift;
@@ -64,8 +64,8 @@ Result<CompoundFile> CompoundFile::parse(std::string_view bytes) {
   const uint32_t first_mini_fat = le32(header + 0x3C);
   uint32_t difat_sector = le32(header + 0x44);
   const uint32_t difat_sector_count = le32(header + 0x48);
-  if (fat_sector_count > file_sectors) return cfb_error("FAT sector count exceeds the file size");
-  if (difat_sector_count > file_sectors) return cfb_error("DIFAT sector count exceeds the file size");
+  if (fat_sector_count > file_sectors) return cfb_error(errors::fat_count_exceeds_file());
+  if (difat_sector_count > file_sectors) return cfb_error(errors::difat_count_exceeds_file());
 
   auto sector_bytes = [&](uint32_t sector) -> const char* {
     if (sector > kMaxRegularSector) return nullptr;
@@ -83,12 +83,12 @@ Result<CompoundFile> CompoundFile::parse(std::string_view bytes) {
   std::vector<bool> seen_difat;
   for (uint32_t difat_idx = 0; fat_sectors.size() < fat_sector_count; ++difat_idx) {
     if (difat_idx >= difat_sector_count || difat_sector == kEndOfChain || difat_sector == kFreeSector) {
-      return cfb_error("DIFAT ends before listing every FAT sector");
+      return cfb_error(errors::difat_ends_early());
     }
     const char* data = sector_bytes(difat_sector);
     if (data == nullptr) return sector_out_of_range(difat_sector);
     if (seen_difat.size() <= difat_sector) seen_difat.resize(size_t{difat_sector} + 1);
-    if (seen_difat[difat_sector]) return cfb_error("Cyclic DIFAT chain");
+    if (seen_difat[difat_sector]) return cfb_error(errors::cyclic_difat_chain());
     seen_difat[difat_sector] = true;
     for (uint32_t i = 0; i + 1 < ids_per_sector && fat_sectors.size() < fat_sector_count; ++i) {
       fat_sectors.push_back(le32(data + 4 * i));
@@ -126,7 +126,7 @@ Result<CompoundFile> CompoundFile::parse(std::string_view bytes) {
     entry.size = sector_shift == 9 ? le32(raw + 0x78) : le64(raw + 0x78);
     file.entries_.push_back(std::move(entry));
   }
-  if (file.entries_.empty() || file.entries_[0].type != 5) return cfb_error("Missing root directory entry");
+  if (file.entries_.empty() || file.entries_[0].type != 5) return cfb_error(errors::missing_root_entry());
 
   if (first_mini_fat != kEndOfChain && first_mini_fat != kFreeSector) {
     Result<std::string> mini_fat = file.read_chain(first_mini_fat, kWholeChain, false);
@@ -161,16 +161,15 @@ Result<std::string> CompoundFile::read_chain(uint32_t start, uint64_t size, bool
   while (whole_chain || out.size() < size) {
     if (sector == kEndOfChain) {
       if (whole_chain) break;
-      return cfb_error("Sector chain ends before the stream's recorded size");
+      return cfb_error(errors::sector_chain_ends_early());
     }
     if (sector >= table.size()) return sector_out_of_range(sector);
-    if (visited[sector]) return cfb_error("Cyclic sector chain at sector " + std::to_string(sector));
+    if (visited[sector]) return cfb_error(errors::cyclic_sector_chain(sector));
     visited[sector] = true;
     uint64_t offset = mini ? uint64_t{sector} * unit : (uint64_t{sector} + 1) * unit;
     uint64_t take = whole_chain ? unit : std::min<uint64_t>(unit, size - out.size());
     if (offset + take > source.size()) {
-      return cfb_error("Sector " + std::to_string(sector) + " lies beyond the end of the " +
-                       (mini ? "mini stream" : "file"));
+      return cfb_error(errors::sector_beyond_end(sector, mini));
     }
     out.append(source.substr(static_cast<size_t>(offset), static_cast<size_t>(take)));
     sector = table[sector];
@@ -200,7 +199,7 @@ bool CompoundFile::has_stream(std::string_view name) const { return find_root_st
 
 Result<std::string> CompoundFile::read_stream(std::string_view name) const {
   const Entry* entry = find_root_stream(name);
-  if (entry == nullptr) return cfb_error("Stream '" + std::string(name) + "' not found");
+  if (entry == nullptr) return cfb_error(errors::stream_not_found(name));
   return read_chain(entry->start, entry->size, entry->size < mini_cutoff_);
 }
 

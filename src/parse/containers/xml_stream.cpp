@@ -24,6 +24,8 @@
 #include <random>
 #include <vector>
 
+#include "parse/parse_errors.h"
+
 namespace vexmar::parse {
 namespace {
 
@@ -472,9 +474,7 @@ struct XmlStream::Impl {
 
   // A failure text at expat's current position, worded like expat's own.
   std::string at_position(std::string_view what) const {
-    return "Xml error: " + std::string(what) + " at line " +
-           std::to_string(XML_GetCurrentLineNumber(parser)) + ", column " +
-           std::to_string(XML_GetCurrentColumnNumber(parser));
+    return errors::xml_error_at(what, XML_GetCurrentLineNumber(parser), XML_GetCurrentColumnNumber(parser));
   }
 
   bool fail_here(std::string_view what) {
@@ -546,7 +546,7 @@ struct XmlStream::Impl {
     size_t bindings_before = self->bindings.size();
     if (!self->resolve_start(raw, pairs, element, ns)) return;
     if (self->open.size() >= kMaxDepth) {
-      self->fail_here("elements nested too deeply");
+      self->fail_here(errors::elements_nested_too_deeply());
       return;
     }
     self->open.push_back({ns, static_cast<uint32_t>(element.local.data() - raw),
@@ -564,7 +564,7 @@ struct XmlStream::Impl {
     auto* self = static_cast<Impl*>(data);
     if (self->stopped()) return;
     if (!self->quiet && self->open.size() <= self->floor_depth) {
-      self->fail_here("element closed before the part that opened it");
+      self->fail_here(errors::element_closed_before_its_part());
       return;
     }
     // Expat has checked that the end tag repeats the start tag's name exactly.
@@ -593,13 +593,13 @@ struct XmlStream::Impl {
 
   // Workbook parts never need a DTD; refusing it rules out entity expansion altogether.
   static void doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-    static_cast<Impl*>(data)->stop("Xml error: document type declarations are not allowed");
+    static_cast<Impl*>(data)->stop(errors::xml_error(errors::doctype_not_allowed()));
   }
 
   // Unreachable while document types are refused; kept so that no declaration slips through.
   static void entity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
                      const XML_Char*, const XML_Char*) {
-    static_cast<Impl*>(data)->stop("Xml error: entity declarations are not allowed");
+    static_cast<Impl*>(data)->stop(errors::xml_error(errors::entity_declarations_not_allowed()));
   }
 
   // The parser is told the input is UTF-8 whatever the declaration says; a part that declares
@@ -609,7 +609,7 @@ struct XmlStream::Impl {
     if (encoding == nullptr || equals_ignoring_case(encoding, "utf-8") ||
         equals_ignoring_case(encoding, "us-ascii"))
       return;
-    self->stop(self->at_position("unsupported encoding '" + std::string(encoding) + "'"));
+    self->stop(self->at_position(errors::unsupported_encoding(encoding)));
   }
 
   // --- feeding ----------------------------------------------------------------------------------
@@ -632,7 +632,7 @@ struct XmlStream::Impl {
       }
       if (head_size < 2 && !last) return;
       if (head_size == 2 && starts_as_utf16()) {
-        record("Xml error: unsupported encoding 'UTF-16' at line 1, column 0");
+        record(errors::xml_error_at(errors::unsupported_encoding("UTF-16"), 1, 0));
         return;
       }
       bool final_piece = last && chunk.empty();
@@ -707,7 +707,7 @@ struct XmlStream::Impl {
     uint64_t consumed = index < 0 ? 0 : static_cast<uint64_t>(index);
     pending = fed - consumed;
     if (pending > max_pending) {
-      record(at_position("markup too long"));
+      record(at_position(errors::markup_too_long()));
       return false;
     }
     return true;

@@ -11,6 +11,7 @@
 
 #include "base/os.h"
 #include "base/os_error.h"
+#include "parse/parse_errors.h"
 
 namespace vexmar::parse {
 namespace {
@@ -23,12 +24,12 @@ constexpr off_t kSmallestZip = 22;
 constexpr uint64_t kRatioCheckFrom = 64ull << 20;
 constexpr uint64_t kMaxRatio = 250;
 
-Failure io_error(int code) { return fail("I/O error: " + os_error_text(code)); }
+Failure io_error(int code) { return fail(errors::io_error(os_error_text(code))); }
 
 Failure open_error(int zip_code, int system_code) {
   switch (zip_code) {
     case ZIP_ER_NOZIP:
-      return fail(std::string(kNotAZipArchive));
+      return fail(errors::not_a_zip_archive());
     case ZIP_ER_READ:
     case ZIP_ER_SEEK:
     case ZIP_ER_OPEN:
@@ -39,19 +40,17 @@ Failure open_error(int zip_code, int system_code) {
   }
   zip_error_t error;
   zip_error_init_with_code(&error, zip_code);
-  std::string text = std::string("Zip error: invalid Zip archive: ") + zip_error_strerror(&error);
+  std::string text = errors::invalid_zip_archive(zip_error_strerror(&error));
   zip_error_fini(&error);
   return fail(text);
 }
 
 Failure too_large(const char* name, uint64_t max_bytes) {
-  return fail("Zip error: entry '" + std::string(name ? name : "?") + "' inflates to more than " +
-              std::to_string(max_bytes) + " bytes");
+  return fail(errors::entry_inflates_beyond(name ? name : "?", max_bytes));
 }
 
 Failure too_compressed(const char* name) {
-  return fail("Zip error: entry '" + std::string(name ? name : "?") +
-              "' inflates far beyond any real workbook part (compression bomb)");
+  return fail(errors::entry_is_compression_bomb(name ? name : "?"));
 }
 
 }  // namespace
@@ -82,7 +81,7 @@ Result<ZipArchive> ZipArchive::open(const std::string& path) {
   }
   if (info.st_size < kSmallestZip) {
     ::close(fd);
-    return fail(std::string(kTooShortForZip));
+    return fail(errors::too_short_for_zip());
   }
   int zip_code = 0;
   errno = 0;
@@ -144,7 +143,7 @@ Status ZipArchive::stream(uint64_t index, const ChunkSink& sink, uint64_t max_by
   zip_stat_t info;
   zip_stat_init(&info);
   if (zip_stat_index(archive_.get(), index, 0, &info) != 0) {
-    return fail(std::string("Zip error: ") + zip_strerror(archive_.get()));
+    return fail(errors::zip_error(zip_strerror(archive_.get())));
   }
   if ((info.valid & ZIP_STAT_SIZE) && info.size > max_bytes) return too_large(info.name, max_bytes);
   uint64_t ratio_limit = UINT64_MAX;
@@ -154,14 +153,14 @@ Status ZipArchive::stream(uint64_t index, const ChunkSink& sink, uint64_t max_by
   if ((info.valid & ZIP_STAT_SIZE) && info.size > ratio_limit) return too_compressed(info.name);
 
   zip_file_t* file = zip_fopen_index(archive_.get(), index, 0);
-  if (file == nullptr) return fail(std::string("Zip error: ") + zip_strerror(archive_.get()));
+  if (file == nullptr) return fail(errors::zip_error(zip_strerror(archive_.get())));
   std::unique_ptr<char[]> buffer(new char[kChunkBytes]);
   uint64_t total = 0;
   Status outcome = ok_status();
   for (;;) {
     zip_int64_t got = zip_fread(file, buffer.get(), kChunkBytes);
     if (got < 0) {
-      outcome = fail(std::string("Zip error: ") + zip_file_strerror(file));
+      outcome = fail(errors::zip_error(zip_file_strerror(file)));
       break;
     }
     if (got == 0) break;

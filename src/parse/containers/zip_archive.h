@@ -16,12 +16,6 @@ struct zip;
 
 namespace vexmar::parse {
 
-// The failure texts for a file that is no ZIP archive at all, and for one too short to hold
-// even the end of a central directory.
-inline constexpr std::string_view kNotAZipArchive =
-    "Zip error: invalid Zip archive: Could not find central directory end";
-inline constexpr std::string_view kTooShortForZip = "Zip error: invalid Zip archive: Invalid zip header";
-
 // Most a single entry may inflate to when read whole (workbook, relationships, styles).
 inline constexpr uint64_t kMaxWholeEntryBytes = 256ull << 20;
 // Most a single entry may inflate to when streamed (sheet parts, shared strings).
@@ -29,9 +23,9 @@ inline constexpr uint64_t kMaxStreamedEntryBytes = 4ull << 30;
 
 class ZipArchive {
  public:
-  // Opens by path. Failure texts (without the reader's prefix): "I/O error: {os text}" (the
-  // text of EINVAL for a path holding a NUL character), kTooShortForZip (files under 22 bytes),
-  // kNotAZipArchive, other "Zip error: ..." texts.
+  // Opens by path. Failure texts (without the reader's prefix): errors::io_error (the text of
+  // EINVAL for a path holding a NUL character), errors::too_short_for_zip (files under 22 bytes),
+  // errors::not_a_zip_archive, other errors::zip_error texts.
   static Result<ZipArchive> open(const std::string& path);
 
   ZipArchive(ZipArchive&&) noexcept;

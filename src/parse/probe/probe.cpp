@@ -1,9 +1,10 @@
 #include "parse/probe/probe.h"
 
-#include "parse/text/delimited_reader.h"
-#include "parse/text/delimited_scanner.h"
+#include "parse/parse_errors.h"
 #include "parse/probe/file_format.h"
 #include "parse/probe/file_path.h"
+#include "parse/text/delimited_reader.h"
+#include "parse/text/delimited_scanner.h"
 
 namespace vexmar::parse {
 
@@ -45,7 +46,7 @@ Result<FileMeta> parse_delimited_file(const std::string& path, Delimiter delimit
 Result<FileMeta> probe_file(const std::string& path) {
   std::string extension = lowercase_extension(path);
   std::optional<InputFormat> format = input_format_of(extension);
-  if (!format) return fail("Unsupported file format: ." + extension);
+  if (!format) return fail(errors::unsupported_file_format(extension));
   if (is_workbook(*format)) return probe_workbook(path, extension);
   if (std::optional<Delimiter> delimiter = fixed_delimiter(*format)) {
     return parse_delimited_file(path, *delimiter, extension);

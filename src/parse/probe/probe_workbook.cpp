@@ -1,7 +1,8 @@
 // The workbook branch of the file probe: the sheet names and the first sheet's first rows.
-#include "parse/workbooks/cell_range.h"
+#include "parse/parse_errors.h"
 #include "parse/probe/file_path.h"
 #include "parse/probe/probe.h"
+#include "parse/workbooks/cell_range.h"
 #include "parse/workbooks/workbook.h"
 
 namespace vexmar::parse {
@@ -17,13 +18,13 @@ Result<FileMeta> probe_workbook(const std::string& path, const std::string& form
   meta.format = format;
 
   Result<std::unique_ptr<Workbook>> workbook = open_workbook(path);
-  if (!workbook) return fail("Could not open file: " + workbook.error());
+  if (!workbook) return fail(errors::could_not_open_file(workbook.error()));
   meta.sheets = (*workbook)->sheet_names();
-  if (meta.sheets.empty()) return fail("File contains no sheets.");
+  if (meta.sheets.empty()) return fail(errors::file_contains_no_sheets());
 
   const std::string& first_sheet = meta.sheets.front();
   Result<CellRange> range = (*workbook)->read_sheet(first_sheet);
-  if (!range) return fail("Could not read sheet '" + first_sheet + "': " + range.error());
+  if (!range) return fail(errors::could_not_read_sheet(first_sheet, range.error()));
   workbook->reset();
   if (range->height == 0) return meta;
 

@@ -6,6 +6,7 @@
 
 #include "base/os_error.h"
 #include "base/unicode.h"
+#include "parse/parse_errors.h"
 #include "parse/text/utf8_validate.h"
 
 namespace vexmar::parse {
@@ -43,19 +44,18 @@ template <bool BigEndian>
 Result<DecodedText> decode_utf16(std::string_view after_mark) {
   const auto* p = reinterpret_cast<const unsigned char*>(after_mark.data());
   const size_t units = after_mark.size() / 2;
-  const char* prefix = BigEndian ? "UTF-16 BE decode error: " : "UTF-16 LE decode error: ";
 
   size_t out_size = 0;
   for (size_t idx = 0; idx < units; ++idx) {
     uint16_t u = unit_at<BigEndian>(p + 2 * idx);
     if (is_high_surrogate(u)) {
       if (idx + 1 >= units || !is_low_surrogate(unit_at<BigEndian>(p + 2 * (idx + 1)))) {
-        return fail(std::string(prefix) + "invalid utf-16: lone surrogate found");
+        return fail(errors::utf16_lone_surrogate(BigEndian));
       }
       out_size += 4;
       ++idx;
     } else if (is_low_surrogate(u)) {
-      return fail(std::string(prefix) + "invalid utf-16: lone surrogate found");
+      return fail(errors::utf16_lone_surrogate(BigEndian));
     } else {
       out_size += utf8_length(u);
     }
@@ -95,7 +95,7 @@ Result<DecodedText> decode_storage(Storage&& storage) {
   }
   size_t offset = find_mark(bytes) == Mark::Utf8 ? 3 : 0;
   if (auto fault = find_utf8_fault(bytes.substr(offset))) {
-    return fail("UTF-8 decode error: " + utf8_fault_text(*fault));
+    return fail(errors::utf8_decode_error(utf8_fault_text(*fault)));
   }
   return DecodedText(std::move(storage), offset);
 }
@@ -107,7 +107,7 @@ Result<DecodedText> read_text_file(const std::string& path) {
   // No room for the bytes is running out of memory like any other allocation: it is
   // answered where the file and the step are known ("Not enough memory to load ...").
   if (file.error == ENOMEM) throw std::bad_alloc();
-  if (file.error != 0) return fail("Could not read file: " + os_error_text(file.error));
+  if (file.error != 0) return fail(errors::could_not_read_file(os_error_text(file.error)));
   return decode_storage(std::move(file.bytes));
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/unicode.h"
+#include "parse/parse_errors.h"
 #include "parse/text/utf8_validate_avx2.h"
 
 #ifdef __SSE2__
@@ -95,10 +96,9 @@ std::optional<Utf8Fault> find_utf8_fault(std::string_view bytes) {
 
 std::string utf8_fault_text(const Utf8Fault& fault) {
   if (fault.length == 0) {
-    return "incomplete utf-8 byte sequence from index " + std::to_string(fault.valid_up_to);
+    return errors::incomplete_utf8_sequence(fault.valid_up_to);
   }
-  return "invalid utf-8 sequence of " + std::to_string(fault.length) + " bytes from index " +
-         std::to_string(fault.valid_up_to);
+  return errors::invalid_utf8_sequence(fault.length, fault.valid_up_to);
 }
 
 }  // namespace vexmar::parse

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "parse/workbooks/range_builder.h"
-#include "parse/workbooks/workbook.h"
-#include "parse/workbooks/workbook_errors.h"
 #include "parse/containers/xml_stream.h"
 #include "parse/containers/zip_archive.h"
+#include "parse/parse_errors.h"
+#include "parse/workbooks/range_builder.h"
+#include "parse/workbooks/workbook.h"
 
 namespace vexmar::parse {
 namespace {
@@ -32,7 +32,7 @@ constexpr uint64_t kMaxExpandedSpaces = uint64_t{64} << 20;
 // cost more than parsing it again.
 constexpr uint64_t kFirstSheetCellsAtOpening = uint64_t{1} << 22;
 
-Failure ods_error(const std::string& detail) { return fail("Ods error: " + detail); }
+Failure ods_error(const std::string& detail) { return fail(errors::ods_error(detail)); }
 
 uint64_t parse_count(std::optional<std::string_view> text) {
   if (!text) return 1;
@@ -144,7 +144,7 @@ class ContentHandler : public XmlHandler {
       uint64_t count = parse_count(attributes.find(kTextNs, "c"));
       expanded_spaces_ += count;
       if (expanded_spaces_ > kMaxExpandedSpaces) {
-        fail_sheet("Too many repeated spaces in sheet '" + names.back() + "'");
+        fail_sheet(errors::too_many_repeated_spaces(names.back()));
         return;
       }
       text_.append(static_cast<size_t>(count), ' ');
@@ -184,8 +184,7 @@ class ContentHandler : public XmlHandler {
     CellValue value = covered_ ? CellValue() : cell_value();
     if (!value.is_empty()) {
       if (column_ + cell_repeat_ > kMaxSheetColumns) {
-        fail_sheet("Cell beyond column " + std::to_string(kMaxSheetColumns) + " in sheet '" + names.back() +
-                   "'");
+        fail_sheet(errors::cell_beyond_column(kMaxSheetColumns, names.back()));
         return;
       }
       if (!reserve_cells(cell_repeat_)) return;
@@ -229,7 +228,7 @@ class ContentHandler : public XmlHandler {
   void end_row() {
     if (!row_cells_.empty()) {
       if (row_ + row_repeat_ > kMaxOdsRows) {
-        fail_sheet("Row beyond " + std::to_string(kMaxOdsRows) + " in sheet '" + names.back() + "'");
+        fail_sheet(errors::row_beyond(kMaxOdsRows, names.back()));
         return;
       }
       if (row_repeat_ > 1 && !reserve_cells(row_cells_.size() * (row_repeat_ - 1))) return;
@@ -250,7 +249,7 @@ class ContentHandler : public XmlHandler {
       return false;
     }
     if (planned_cells_ > kMaxRangeCells) {
-      fail_sheet("Sheet '" + names.back() + "' holds too many cells");
+      fail_sheet(errors::too_many_cells_in_sheet(names.back()));
       return false;
     }
     return true;
@@ -334,7 +333,7 @@ class OdsWorkbook : public Workbook {
 
   Result<CellRange> read_sheet(const std::string& name) override {
     auto found = std::find(names_.begin(), names_.end(), name);
-    if (found == names_.end()) return ods_error(worksheet_not_found(name));
+    if (found == names_.end()) return ods_error(errors::worksheet_not_found(name));
     auto position = static_cast<size_t>(found - names_.begin());
     std::optional<Result<CellRange>> range;
     // Never more than one sheet's cells at a time: the first sheet's, kept from opening, go
@@ -346,7 +345,7 @@ class OdsWorkbook : public Workbook {
       if (!content) return ods_error(content.error());
       range = std::move(content->sheet);
     }
-    if (!range) return ods_error(worksheet_not_found(name));
+    if (!range) return ods_error(errors::worksheet_not_found(name));
     if (!*range) return ods_error(range->error());
     return std::move(**range);
   }
@@ -376,9 +375,9 @@ Result<std::unique_ptr<Workbook>> open_ods(const std::string& path) {
   if (!archive) return ods_error(archive.error());
   Result<bool> encrypted = is_encrypted(*archive);
   if (!encrypted) return ods_error(encrypted.error());
-  if (*encrypted) return ods_error(std::string(kPasswordProtected));
+  if (*encrypted) return ods_error(errors::password_protected());
   auto content = archive->find("content.xml");
-  if (!content) return ods_error("content.xml not found (not an ODS workbook?)");
+  if (!content) return ods_error(errors::content_not_found());
 
   Result<ContentRead> read = read_content(*archive, *content, 0, ContentPass::Opening);
   if (!read) return ods_error(read.error());

@@ -5,6 +5,8 @@
 #include <numeric>
 #include <string>
 
+#include "parse/parse_errors.h"
+
 namespace vexmar::parse {
 
 namespace {
@@ -116,8 +118,7 @@ Result<CellRange> RangeBuilder::finish() {
   uint64_t height = uint64_t{last_row_} - first_row_ + 1;
   uint64_t width = uint64_t{last_column_} - first_column_ + 1;
   if (too_large_) {
-    return fail("Used range of " + std::to_string(height) + " rows by " + std::to_string(width) +
-                " columns is too large");
+    return fail(errors::used_range_too_large(height, width));
   }
   if (!in_order_) compact();
   range.width = static_cast<size_t>(width);

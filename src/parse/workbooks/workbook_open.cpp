@@ -1,4 +1,5 @@
 // Choosing the workbook reader for a path.
+#include "parse/parse_errors.h"
 #include "parse/probe/file_format.h"
 #include "parse/probe/file_path.h"
 #include "parse/workbooks/workbook.h"
@@ -27,7 +28,7 @@ Result<std::unique_ptr<Workbook>> open_workbook(const std::string& path) {
     Result<std::unique_ptr<Workbook>> workbook = opener(path);
     if (workbook) return workbook;
   }
-  return fail("Cannot detect file format");
+  return fail(errors::cannot_detect_file_format());
 }
 
 }  // namespace vexmar::parse

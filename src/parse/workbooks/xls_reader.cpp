@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "base/os_error.h"
-#include "parse/workbooks/biff_records.h"
 #include "parse/containers/compound_file.h"
+#include "parse/parse_errors.h"
 #include "parse/text/file_read.h"
+#include "parse/workbooks/biff_records.h"
 #include "parse/workbooks/range_builder.h"
 #include "parse/workbooks/shared_string_table.h"
 #include "parse/workbooks/workbook.h"
@@ -45,9 +46,7 @@ constexpr uint16_t kGlobalsSubstream = 0x0005;
 constexpr uint8_t kWorksheetType = 0;
 constexpr uint32_t kMaxXlsColumns = 256;
 
-const std::string kPasswordProtected = "Workbook is password protected";
-
-Failure xls_error(const std::string& detail) { return fail("Xls error: " + detail); }
+Failure xls_error(const std::string& detail) { return fail(errors::xls_error(detail)); }
 
 struct SheetEntry {
   std::string name;
@@ -108,14 +107,13 @@ Result<Globals> read_globals(std::string_view stream) {
   BiffCursor cursor(stream, 0);
   BiffRecord rec;
   if (!cursor.next(rec) || (rec.type & 0x00FF) != 0x09 || rec.data.size() < 4) {
-    return fail("Invalid workbook stream: no BOF record");
+    return fail(errors::no_bof_record());
   }
   const uint16_t version = read_le16(rec.data.data());
   if (rec.type != record::kBof || (version != kBiff8Version && version != kBiff5Version)) {
-    return fail("Unsupported BIFF version (only Excel 5 and later files can be read)");
+    return fail(errors::unsupported_biff_version());
   }
-  if (read_le16(rec.data.data() + 2) != kGlobalsSubstream)
-    return fail("Invalid workbook stream: no workbook globals");
+  if (read_le16(rec.data.data() + 2) != kGlobalsSubstream) return fail(errors::no_workbook_globals());
   Globals globals;
   globals.biff8 = version == kBiff8Version;
   if (!globals.biff8) globals.code_page = CodePage(globals_code_page(stream));
@@ -126,14 +124,14 @@ Result<Globals> read_globals(std::string_view stream) {
       case record::kEof:
         return globals;
       case record::kFilePass:
-        return fail(kPasswordProtected);
+        return fail(errors::password_protected());
       case record::kBoundSheet: {
         if (d.size() < 6) break;
         ContinuedData name_data;
         name_data.add(d.substr(6));
         SheetEntry sheet{std::string(), read_le32(d.data())};
         if (!read_string(name_data, globals.biff8, globals.code_page, false, sheet.name)) {
-          return fail("Invalid sheet name record");
+          return fail(errors::invalid_sheet_name_record());
         }
         if (static_cast<uint8_t>(d[5]) == kWorksheetType) globals.sheets.push_back(std::move(sheet));
         break;
@@ -162,7 +160,7 @@ Result<Globals> read_globals(std::string_view stream) {
         break;
     }
   }
-  if (cursor.truncated()) return fail("Record runs past the end of the workbook stream");
+  if (cursor.truncated()) return fail(errors::record_past_workbook_stream());
   return globals;
 }
 
@@ -183,8 +181,7 @@ class SheetCells {
 
   Result<CellRange> finish() {
     if (outside_) {
-      return fail("Cell outside the sheet at row " + std::to_string(outside_->first) + ", column " +
-                  std::to_string(outside_->second));
+      return fail(errors::cell_outside_sheet(outside_->first, outside_->second));
     }
     return builder_.finish();
   }
@@ -212,7 +209,7 @@ class XlsWorkbook final : public Workbook {
 
   Result<CellRange> read_sheet(const std::string& name) override {
     auto it = std::find(names_.begin(), names_.end(), name);
-    if (it == names_.end()) return xls_error("Worksheet '" + name + "' not found");
+    if (it == names_.end()) return xls_error(errors::worksheet_not_found(name));
     Result<CellRange> range = read_cells(offsets_[static_cast<size_t>(it - names_.begin())]);
     if (!range) return xls_error(range.error());
     return range;
@@ -223,7 +220,7 @@ class XlsWorkbook final : public Workbook {
     BiffCursor cursor(stream_, offset);
     BiffRecord rec;
     if (offset >= stream_.size() || !cursor.next(rec) || rec.type != record::kBof) {
-      return fail("Sheet record offset " + std::to_string(offset) + " does not point at a sheet");
+      return fail(errors::offset_not_a_sheet(offset));
     }
     // The sheet's own texts (LABEL records, cached formula strings) live in the builder.
     SheetCells cells(shared_strings_);
@@ -268,7 +265,7 @@ class XlsWorkbook final : public Workbook {
           if (d.size() < 10) break;
           uint32_t index = read_le32(p + 6);
           if (index >= shared_strings_->size()) {
-            return fail("Shared string index " + std::to_string(index) + " out of range");
+            return fail(errors::shared_string_index_out_of_range(index));
           }
           cells.add(row(), column(), shared_strings_->cell(index));
           break;
@@ -332,20 +329,21 @@ class XlsWorkbook final : public Workbook {
           break;
       }
     }
-    if (cursor.truncated()) return fail("Record runs past the end of the workbook stream");
+    if (cursor.truncated()) return fail(errors::record_past_workbook_stream());
     return cells.finish();
   }
 
   Result<CellValue> read_text(ContinuedData& data, SheetCells& cells) const {
     scratch_.clear();
-    if (!read_string(data, biff8_, code_page_, true, scratch_)) return fail("Invalid string in a text cell");
+    if (!read_string(data, biff8_, code_page_, true, scratch_))
+      return fail(errors::invalid_text_cell_string());
     return CellValue::text(cells.store(scratch_));
   }
 
   static Result<CellValue> bool_or_error(uint8_t value, bool is_error) {
     if (!is_error) return CellValue::boolean(value != 0);
     std::optional<CellErrorKind> kind = biff_error_kind(value);
-    if (!kind) return fail("Unknown cell error code " + std::to_string(value));
+    if (!kind) return fail(errors::unknown_cell_error_code(value));
     return CellValue::error(*kind);
   }
 
@@ -363,12 +361,12 @@ class XlsWorkbook final : public Workbook {
 
 Result<std::unique_ptr<Workbook>> open_xls(const std::string& path) {
   FileRead file = read_whole_file(path);
-  if (file.error != 0) return xls_error("I/O error: " + os_error_text(file.error));
+  if (file.error != 0) return xls_error(errors::io_error(os_error_text(file.error)));
   Result<CompoundFile> container = CompoundFile::parse(file.bytes.view());
   if (!container) return xls_error(container.error());
   // An encrypted XLSX is a compound file holding the encrypted package.
   if (container->has_stream("EncryptionInfo") || container->has_stream("EncryptedPackage")) {
-    return xls_error(kPasswordProtected);
+    return xls_error(errors::password_protected());
   }
   const char* stream_name = container->has_stream("Workbook") ? "Workbook"
                             : container->has_stream("Book")   ? "Book"

@@ -8,12 +8,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "parse/workbooks/biff_records.h"
 #include "parse/containers/ooxml_package.h"
+#include "parse/containers/zip_archive.h"
+#include "parse/parse_errors.h"
+#include "parse/workbooks/biff_records.h"
 #include "parse/workbooks/range_builder.h"
 #include "parse/workbooks/shared_string_table.h"
 #include "parse/workbooks/workbook.h"
-#include "parse/containers/zip_archive.h"
 
 namespace vexmar::parse {
 namespace {
@@ -39,7 +40,7 @@ constexpr uint32_t kBeginCellXfs = 617;
 constexpr uint32_t kEndCellXfs = 618;
 }  // namespace record
 
-Failure xlsb_error(const std::string& detail) { return fail("Xlsb error: " + detail); }
+Failure xlsb_error(const std::string& detail) { return fail(errors::xlsb_error(detail)); }
 
 struct XlsbRecord {
   uint32_t type = 0;
@@ -136,7 +137,8 @@ DateCellFormats parse_date_styles(std::string_view part) {
     switch (rec.type) {
       case record::kFormat: {
         std::string code;
-        if (rec.data.size() >= 2 && read_wide_string(rec.data, 2, code)) codes[read_le16(rec.data.data())] = code;
+        if (rec.data.size() >= 2 && read_wide_string(rec.data, 2, code))
+          codes[read_le16(rec.data.data())] = code;
         break;
       }
       case record::kBeginCellXfs:
@@ -174,10 +176,11 @@ class XlsbWorkbook final : public Workbook {
   const std::vector<std::string>& sheet_names() const override { return names_; }
 
   Result<CellRange> read_sheet(const std::string& name) override {
-    auto it = std::find_if(sheets_.begin(), sheets_.end(), [&](const SheetEntry& s) { return s.name == name; });
+    auto it =
+        std::find_if(sheets_.begin(), sheets_.end(), [&](const SheetEntry& s) { return s.name == name; });
     std::optional<uint64_t> index;
     if (it != sheets_.end() && !it->part.empty()) index = archive_.find(it->part);
-    if (!index) return xlsb_error("Worksheet '" + name + "' not found");
+    if (!index) return xlsb_error(errors::worksheet_not_found(name));
     Result<std::string> part = read_part(archive_, *index);
     if (!part) return xlsb_error(part.error());
     Result<CellRange> range = read_cells(*part);
@@ -198,7 +201,8 @@ class XlsbWorkbook final : public Workbook {
         if (d.size() >= 4) row = read_le32(d.data());
         continue;
       }
-      if (rec.type < record::kCellRk || (rec.type > record::kFormulaError && rec.type != record::kCellRichString)) {
+      if (rec.type < record::kCellRk ||
+          (rec.type > record::kFormulaError && rec.type != record::kCellRichString)) {
         continue;
       }
       if (d.size() < 8) continue;
@@ -224,7 +228,7 @@ class XlsbWorkbook final : public Workbook {
         case record::kFormulaError:
           if (value_size >= 1) {
             std::optional<CellErrorKind> kind = biff_error_kind(static_cast<uint8_t>(value[0]));
-            if (!kind) return fail("Unknown cell error code " + std::to_string(static_cast<uint8_t>(value[0])));
+            if (!kind) return fail(errors::unknown_cell_error_code(static_cast<uint8_t>(value[0])));
             cell = CellValue::error(*kind);
           }
           break;
@@ -232,7 +236,7 @@ class XlsbWorkbook final : public Workbook {
           if (value_size >= 4) {
             uint32_t index = read_le32(value);
             if (index >= shared_strings_->size()) {
-              return fail("Shared string index " + std::to_string(index) + " out of range");
+              return fail(errors::shared_string_index_out_of_range(index));
             }
             cell = shared_strings_->cell(index);
           }
@@ -251,11 +255,11 @@ class XlsbWorkbook final : public Workbook {
       }
       if (!cell) continue;
       if (row >= kMaxSheetRows || column >= kMaxSheetColumns) {
-        return fail("Cell outside the sheet at row " + std::to_string(row) + ", column " + std::to_string(column));
+        return fail(errors::cell_outside_sheet(row, column));
       }
       cells.add(row, column, *cell);
     }
-    if (cursor.truncated()) return fail("Record runs past the end of the sheet part");
+    if (cursor.truncated()) return fail(errors::record_past_sheet_part());
     return cells.finish();
   }
 
@@ -285,8 +289,9 @@ Result<std::unique_ptr<Workbook>> open_package(ZipArchive archive) {
   const Relationship* document = find_relationship(*package_rels, "officeDocument");
   const std::string workbook_part = document != nullptr ? document->target : "xl/workbook.bin";
   std::optional<uint64_t> workbook_index = archive.find(workbook_part);
-  if (!workbook_index || workbook_part.size() < 4 || workbook_part.substr(workbook_part.size() - 4) != ".bin") {
-    return fail("No binary workbook part (not an XLSB file?)");
+  if (!workbook_index || workbook_part.size() < 4 ||
+      workbook_part.substr(workbook_part.size() - 4) != ".bin") {
+    return fail(errors::no_binary_workbook_part());
   }
   Result<std::string> workbook = read_part(archive, *workbook_index);
   if (!workbook) return workbook.failure();
@@ -306,11 +311,11 @@ Result<std::unique_ptr<Workbook>> open_package(ZipArchive archive) {
       offset += 4;
     } else {
       std::optional<size_t> taken = read_wide_string(rec.data, offset, relationship_id);
-      if (!taken) return fail("Invalid sheet record in the workbook part");
+      if (!taken) return fail(errors::invalid_sheet_record());
       offset += *taken;
     }
     SheetEntry sheet;
-    if (!read_wide_string(rec.data, offset, sheet.name)) return fail("Invalid sheet record in the workbook part");
+    if (!read_wide_string(rec.data, offset, sheet.name)) return fail(errors::invalid_sheet_record());
     auto relationship = std::find_if(workbook_rels->begin(), workbook_rels->end(),
                                      [&](const Relationship& r) { return r.id == relationship_id; });
     if (relationship != workbook_rels->end()) {
@@ -320,9 +325,10 @@ Result<std::unique_ptr<Workbook>> open_package(ZipArchive archive) {
     }
     sheets.push_back(std::move(sheet));
   }
-  if (cursor.truncated()) return fail("Record runs past the end of the workbook part");
+  if (cursor.truncated()) return fail(errors::record_past_workbook_part());
 
-  Result<std::optional<std::string>> strings_part = read_related_part(archive, *workbook_rels, "sharedStrings");
+  Result<std::optional<std::string>> strings_part =
+      read_related_part(archive, *workbook_rels, "sharedStrings");
   if (!strings_part) return strings_part.failure();
   std::shared_ptr<SharedStringTable> shared_strings =
       *strings_part ? parse_shared_strings(**strings_part) : std::make_shared<SharedStringTable>();

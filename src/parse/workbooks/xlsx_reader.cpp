@@ -9,21 +9,21 @@
 #include <vector>
 
 #include "parse/containers/compound_file.h"
-#include "parse/workbooks/date_format.h"
-#include "parse/text/file_read.h"
 #include "parse/containers/ooxml_package.h"
-#include "parse/workbooks/range_builder.h"
-#include "parse/workbooks/shared_string_table.h"
-#include "parse/workbooks/workbook.h"
-#include "parse/workbooks/workbook_errors.h"
 #include "parse/containers/xml_parts.h"
 #include "parse/containers/xml_stream.h"
 #include "parse/containers/zip_archive.h"
+#include "parse/parse_errors.h"
+#include "parse/text/file_read.h"
+#include "parse/workbooks/date_format.h"
+#include "parse/workbooks/range_builder.h"
+#include "parse/workbooks/shared_string_table.h"
+#include "parse/workbooks/workbook.h"
 
 namespace vexmar::parse {
 namespace {
 
-Failure xlsx_error(const std::string& detail) { return fail("Xlsx error: " + detail); }
+Failure xlsx_error(const std::string& detail) { return fail(errors::xlsx_error(detail)); }
 
 // What the shared strings may take in memory: a floor no real workbook of a size a person
 // opens comes near, and beyond it a multiple of the part's compressed size that real text,
@@ -124,10 +124,7 @@ struct SharedStringsBudget {
   uint64_t bytes;
   uint64_t compressed_size;
 
-  std::string refusal() const {
-    return "Shared strings need more than " + std::to_string(bytes) + " bytes of memory, from a part of " +
-           std::to_string(compressed_size) + " compressed bytes";
-  }
+  std::string refusal() const { return errors::shared_strings_over_budget(bytes, compressed_size); }
 };
 
 // Collects shared string items into a table. Pauses at <sst> when its stream may, so that the
@@ -289,7 +286,7 @@ class SheetHandler : public XmlHandler {
       auto r = attributes.find("r");
       auto number = r ? parse_int(*r) : std::nullopt;
       if (r && (!number || *number < 1 || static_cast<uint32_t>(*number) > kMaxSheetRows)) {
-        abort("Invalid row number '" + std::string(*r) + "'");
+        abort(errors::invalid_row_number(*r));
         return;
       }
       if (!r && !row_known_) {
@@ -341,7 +338,7 @@ class SheetHandler : public XmlHandler {
     if (auto r = attributes.find("r")) {
       auto position = parse_cell_reference(*r);
       if (!position) {
-        abort("Invalid cell reference '" + std::string(*r) + "'");
+        abort(errors::invalid_cell_reference(*r));
         return;
       }
       cell_row_ = position->first;
@@ -367,7 +364,7 @@ class SheetHandler : public XmlHandler {
     in_inline_ = false;
     next_column_ = cell_column_ + 1;
     if (cell_column_ >= kMaxSheetColumns) {
-      abort("Too many columns in row " + std::to_string(cell_row_ + 1));
+      abort(errors::too_many_columns_in_row(cell_row_ + 1));
       return;
     }
     if (!has_value_) return;
@@ -376,7 +373,7 @@ class SheetHandler : public XmlHandler {
       case 's': {
         auto index = parse_int(value_);
         if (!index || *index < 0 || static_cast<size_t>(*index) >= shared_.size()) {
-          abort("Shared string index '" + value_ + "' out of range");
+          abort(errors::shared_string_reference_out_of_range(value_));
           return;
         }
         value = shared_.cell(static_cast<size_t>(*index));
@@ -455,9 +452,9 @@ class XlsxWorkbook : public Workbook {
   Result<CellRange> read_sheet(const std::string& name) override {
     size_t position = 0;
     while (position < names_.size() && names_[position] != name) ++position;
-    if (position == names_.size()) return xlsx_error(worksheet_not_found(name));
+    if (position == names_.size()) return xlsx_error(errors::worksheet_not_found(name));
     auto index = parts_[position].empty() ? std::nullopt : archive_.find(parts_[position]);
-    if (!index) return xlsx_error(worksheet_not_found(name));
+    if (!index) return xlsx_error(errors::worksheet_not_found(name));
     Status ready = load_shared_parts();
     if (!ready) return xlsx_error(ready.error());
 
@@ -572,9 +569,9 @@ Result<std::string> find_workbook_part(const ZipArchive& archive) {
   if (!package) return package.failure();
   const Relationship* office = find_relationship(*package, "officeDocument");
   std::string part = office ? office->target : "xl/workbook.xml";
-  if (!archive.find(part)) return fail("Workbook part '" + part + "' not found (not an XLSX workbook?)");
+  if (!archive.find(part)) return fail(errors::workbook_part_not_found(part));
   if (part.size() < 4 || part.compare(part.size() - 4, 4, ".xml") != 0) {
-    return fail("Workbook part '" + part + "' is not XML (not an XLSX workbook?)");
+    return fail(errors::workbook_part_not_xml(part));
   }
   return part;
 }
@@ -584,8 +581,8 @@ Result<std::string> find_workbook_part(const ZipArchive& archive) {
 Result<std::unique_ptr<Workbook>> open_xlsx(const std::string& path) {
   Result<ZipArchive> archive = ZipArchive::open(path);
   if (!archive) {
-    if (archive.error() == kNotAZipArchive && is_encrypted_package(path)) {
-      return xlsx_error(std::string(kPasswordProtected));
+    if (archive.error() == errors::not_a_zip_archive() && is_encrypted_package(path)) {
+      return xlsx_error(errors::password_protected());
     }
     return xlsx_error(archive.error());
   }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "shell/updater/update_errors.h"
+
 namespace vexmar::updater {
 namespace {
 
@@ -22,7 +24,8 @@ void start_once(Transfer& transfer) {
   transfer.started = true;
   curl_off_t length = -1;
   std::optional<std::uint64_t> announced;
-  if (curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
+  if (curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+      length >= 0) {
     announced = static_cast<std::uint64_t>(length);
   }
   if (transfer.callbacks->on_start) transfer.callbacks->on_start(announced);
@@ -54,7 +57,7 @@ Status https_get(const std::string& url, const std::string& ca_pem, const FetchL
                  const FetchCallbacks& callbacks) {
   global_init_once();
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
-  if (!handle) return fail("could not start an HTTPS transfer");
+  if (!handle) return transfer_not_started();
   Transfer transfer{handle.get(), &limits, &callbacks};
   char error_buffer[CURL_ERROR_SIZE] = {};
   CURL* curl = handle.get();
@@ -84,7 +87,7 @@ Status https_get(const std::string& url, const std::string& ca_pem, const FetchL
 
   CURLcode code = curl_easy_perform(curl);
   if (transfer.too_large) {
-    return fail("the response is larger than " + std::to_string(limits.max_bytes) + " bytes");
+    return response_too_large(limits.max_bytes);
   }
   if (code != CURLE_OK) {
     return fail(error_buffer[0] != '\0' ? std::string(error_buffer) : std::string(curl_easy_strerror(code)));

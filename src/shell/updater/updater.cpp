@@ -33,7 +33,9 @@ FetchLimits artifact_limits() {
 Result<std::string> fetch_text(const std::string& url, const std::string& ca_pem) {
   std::string body;
   FetchCallbacks callbacks;
-  callbacks.on_chunk = [&body](std::span<const unsigned char> chunk) { body.append(chunk.begin(), chunk.end()); };
+  callbacks.on_chunk = [&body](std::span<const unsigned char> chunk) {
+    body.append(chunk.begin(), chunk.end());
+  };
   if (auto status = https_get(url, ca_pem, manifest_limits(), callbacks); !status) return status.failure();
   return body;
 }
@@ -51,20 +53,21 @@ Result<std::optional<UpdateOffer>> Updater::check() const {
   std::string causes;
   for (const std::string& endpoint : setup_.endpoints) {
     auto body = fetch_text(endpoint, setup_.trusted_ca_pem);
-    auto parsed = body ? parse_release_manifest(*body, setup_.target) : Result<ReleaseManifest>(body.failure());
+    auto parsed =
+        body ? parse_release_manifest(*body, setup_.target) : Result<ReleaseManifest>(body.failure());
     if (parsed) {
       manifest = std::move(parsed.value());
       break;
     }
     if (!causes.empty()) causes += "; ";
-    causes += endpoint + ": " + parsed.error();
+    causes += endpoint_cause(endpoint, parsed.error());
   }
   if (!manifest) return manifest_unavailable(causes);
 
   if (compare_semver(manifest->version, *current) <= 0) return std::optional<UpdateOffer>();
   if (!manifest->platform) return platform_missing(setup_.target);
-  return std::optional<UpdateOffer>(UpdateOffer{manifest->version_text, setup_.current_version, manifest->notes,
-                                                manifest->pub_date, manifest->platform->url,
+  return std::optional<UpdateOffer>(UpdateOffer{manifest->version_text, setup_.current_version,
+                                                manifest->notes, manifest->pub_date, manifest->platform->url,
                                                 manifest->platform->signature});
 }
 

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "shell/updater/update_errors.h"
 #include "shell/updater/updater.h"
 #include "shell/updater/updater_plugin_setup.h"
 
@@ -22,9 +23,6 @@ using updater::UpdateOffer;
 using updater::VerifiedArtifact;
 
 constexpr const char* kPluginName = "updater";
-
-std::string unknown_update_text() { return "Unknown update: check for updates again"; }
-std::string not_downloaded_text() { return "The update has not been downloaded"; }
 
 json event_json(const DownloadEvent& event) {
   switch (event.kind) {
@@ -101,7 +99,8 @@ std::optional<std::int64_t> rid_of(const json& args) {
 
 class UpdaterPlugin final : public Plugin {
  public:
-  explicit UpdaterPlugin(updater::UpdaterSetup setup) : state_(std::make_shared<UpdaterState>(std::move(setup))) {}
+  explicit UpdaterPlugin(updater::UpdaterSetup setup)
+      : state_(std::make_shared<UpdaterState>(std::move(setup))) {}
 
   std::string name() const override { return kPluginName; }
 
@@ -112,7 +111,7 @@ class UpdaterPlugin final : public Plugin {
     }
     auto rid = rid_of(args);
     auto offer = rid ? state_->offer(*rid) : std::nullopt;
-    if (!offer) return reply.reject(unknown_update_text());
+    if (!offer) return reply.reject(updater::unknown_update());
     Channel channel = reply.channel(args.value("onEvent", json()));
     auto listener = [channel](const DownloadEvent& event) { channel.send(event_json(event)); };
 
@@ -130,7 +129,7 @@ class UpdaterPlugin final : public Plugin {
       });
     } else {
       auto artifact = state_->artifact(*rid);
-      if (!artifact) return reply.reject(not_downloaded_text());
+      if (!artifact) return reply.reject(updater::update_not_downloaded());
       run(reply, [state = state_, reply, rid = *rid, artifact] {
         answer(state->updater().install(*artifact), reply);
         state->forget(rid);
@@ -171,7 +170,7 @@ class UpdaterPlugin final : public Plugin {
         }
       }).detach();
     } catch (const std::system_error& e) {
-      reply.reject(std::string("Failed to spawn thread: ") + e.what());
+      reply.reject(updater::failed_to_spawn_thread(e.what()));
     }
   }
 
@@ -187,7 +186,8 @@ std::unique_ptr<Plugin> make_updater_plugin(updater::UpdaterSetup setup) {
 std::unique_ptr<Plugin> make_updater_plugin(const config::UpdaterSettings& settings,
                                             const std::string& current_version) {
   return make_updater_plugin(updater::UpdaterSetup{settings.endpoints, settings.pubkey, current_version,
-                                                   "linux-x86_64", running_program(), settings.trusted_ca_pem});
+                                                   "linux-x86_64", running_program(),
+                                                   settings.trusted_ca_pem});
 }
 
 }  // namespace vexmar::shell
