@@ -36,7 +36,8 @@ Result<std::string> run_guarded(CommandRunner run, const Payload& payload) {
 
 }  // namespace
 
-bool handle_invoke(CommandRequest request) {
+// The request is handed over whole: its answer channel is one-shot and ends here.
+bool handle_invoke(CommandRequest request) {  // NOLINT(performance-unnecessary-value-param)
   CommandRunner run = find_command(request.command);
   if (run == nullptr) return false;
   Result<std::string> result = run_guarded(run, request.payload);

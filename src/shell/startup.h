@@ -16,7 +16,7 @@
 namespace vexmar::shell {
 
 inline constexpr int startup_failure_exit_code = 101;
-inline constexpr std::size_t config_thread_stack_size = 8u * 1024 * 1024;
+inline constexpr std::size_t config_thread_stack_size = std::size_t{8} * 1024 * 1024;
 
 // The replaceable steps of start-up; the program uses default_startup_steps().
 struct StartupSteps {

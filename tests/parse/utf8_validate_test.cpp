@@ -64,7 +64,9 @@ TEST(Utf8Validate, AgreesWithTheReferenceOnRandomTexts) {
       ASSERT_EQ(found->valid_up_to, expected->valid_up_to) << round;
       ASSERT_EQ(found->length, expected->length) << round;
     }
-    if (avx2_available()) ASSERT_EQ(utf8_valid_avx2(text), !expected.has_value()) << round;
+    if (avx2_available()) {
+      ASSERT_EQ(utf8_valid_avx2(text), !expected.has_value()) << round;
+    }
   }
 }
 

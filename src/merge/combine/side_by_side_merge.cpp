@@ -80,14 +80,13 @@ Result<Table> place_by_position(std::vector<Table> tables, DuplicateColumns dupl
   std::vector<TextOwner> owners;
   for (size_t index = 0; index < tables.size(); ++index) {
     for (const auto& column : tables[index].columns()) {
-      if (taken.insert(column.name).second) {
+      bool fresh = taken.insert(column.name).second;
+      if (fresh || duplicates == DuplicateColumns::Keep) {
         placed.push_back(column);
       } else if (duplicates == DuplicateColumns::Rename) {
         std::string renamed = column.name + "_" + std::to_string(index + 1);
         taken.insert(renamed);
         placed.push_back(Column{renamed, column.cells});
-      } else if (duplicates == DuplicateColumns::Keep) {
-        placed.push_back(column);
       }
     }
     owners.insert(owners.end(), tables[index].owners().begin(), tables[index].owners().end());

@@ -292,7 +292,7 @@ Status write_sheet_range(const SheetPlan& plan, size_t range, DeflateRange& out)
 }
 
 // A failure of the ZIP writer or below it, as the export words it.
-Status saved(Status status) { return status ? status : fail(errors::failed_to_save_xlsx(status.error())); }
+Status saved(const Status& status) { return status ? status : fail(errors::failed_to_save_xlsx(status.error())); }
 
 std::string xml_part(std::string_view body) { return std::string(kXmlDeclaration) + std::string(body); }
 

@@ -232,7 +232,7 @@ std::vector<parse::TextRow> retain_non_blank_rows(std::vector<parse::TextRow> ro
   return rows;
 }
 
-Result<Table> table_from_delimited_text(std::shared_ptr<const parse::DecodedText> decoded, char delimiter,
+Result<Table> table_from_delimited_text(const std::shared_ptr<const parse::DecodedText>& decoded, char delimiter,
                                         uint64_t header_row, bool skip_empty_rows, size_t threads,
                                         size_t min_chunk_bytes) {
   std::string_view text = decoded->view();

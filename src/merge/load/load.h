@@ -46,7 +46,7 @@ Result<Table> read_delimited_table(const FileConfig& config, std::optional<parse
 constexpr size_t kMinScanChunkBytes = size_t{4} << 20;
 
 // The same on text already decoded; `threads` bounds the parallel scan.
-Result<Table> table_from_delimited_text(std::shared_ptr<const parse::DecodedText> text, char delimiter,
+Result<Table> table_from_delimited_text(const std::shared_ptr<const parse::DecodedText>& text, char delimiter,
                                         uint64_t header_row, bool skip_empty_rows, size_t threads,
                                         size_t min_chunk_bytes = kMinScanChunkBytes);
 

@@ -78,7 +78,7 @@ Result<CompoundFile> CompoundFile::parse(std::string_view bytes) {
   std::vector<uint32_t> fat_sectors;
   fat_sectors.reserve(fat_sector_count);
   for (uint32_t i = 0; i < 109 && fat_sectors.size() < fat_sector_count; ++i) {
-    fat_sectors.push_back(le32(header + 0x4C + 4 * i));
+    fat_sectors.push_back(le32(header + 0x4C + size_t{4} * i));
   }
   std::vector<bool> seen_difat;
   for (uint32_t difat_idx = 0; fat_sectors.size() < fat_sector_count; ++difat_idx) {
@@ -91,15 +91,15 @@ Result<CompoundFile> CompoundFile::parse(std::string_view bytes) {
     if (seen_difat[difat_sector]) return cfb_error(errors::cyclic_difat_chain());
     seen_difat[difat_sector] = true;
     for (uint32_t i = 0; i + 1 < ids_per_sector && fat_sectors.size() < fat_sector_count; ++i) {
-      fat_sectors.push_back(le32(data + 4 * i));
+      fat_sectors.push_back(le32(data + size_t{4} * i));
     }
-    difat_sector = le32(data + 4 * (ids_per_sector - 1));
+    difat_sector = le32(data + size_t{4} * (ids_per_sector - 1));
   }
   file.fat_.reserve(size_t{fat_sector_count} * ids_per_sector);
   for (uint32_t sector : fat_sectors) {
     const char* data = sector_bytes(sector);
     if (data == nullptr) return sector_out_of_range(sector);
-    for (uint32_t i = 0; i < ids_per_sector; ++i) file.fat_.push_back(le32(data + 4 * i));
+    for (uint32_t i = 0; i < ids_per_sector; ++i) file.fat_.push_back(le32(data + size_t{4} * i));
   }
   file.bytes_ = bytes;
 

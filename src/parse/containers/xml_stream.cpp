@@ -335,16 +335,16 @@ struct XmlStream::Impl {
     auto byte = static_cast<unsigned char>(*at);
     if (byte < 0x80) return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '_';
     size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
-    char probe[8] = {'<'};
-    std::memcpy(probe + 1, at, length);
-    std::memcpy(probe + 1 + length, "/>", 2);
+    std::string probe = "<";
+    probe.append(at, length);
+    probe += "/>";
     if (name_checker == nullptr) {
       name_checker = XML_ParserCreate("UTF-8");
       if (name_checker == nullptr) throw std::bad_alloc();
     } else {
       XML_ParserReset(name_checker, "UTF-8");
     }
-    return XML_Parse(name_checker, probe, static_cast<int>(length + 3), XML_TRUE) == XML_STATUS_OK;
+    return XML_Parse(name_checker, probe.data(), static_cast<int>(probe.size()), XML_TRUE) == XML_STATUS_OK;
   }
 
   // Splits a name at its colon. False when a colon is where a prefixed name cannot have one:

@@ -16,7 +16,7 @@
 namespace vexmar::parse {
 namespace {
 
-constexpr size_t kChunkBytes = 256 * 1024;
+constexpr size_t kChunkBytes = size_t{256} * 1024;
 // The end-of-central-directory record alone takes 22 bytes: nothing shorter can be a ZIP.
 constexpr off_t kSmallestZip = 22;
 // Deflate reaches about 1000:1 on degenerate input while real sheet XML stays near 10:1, so a

@@ -116,7 +116,7 @@ struct Sse2Masks {
     const __m128i lf = _mm_set1_epi8('\n');
     BlockMasks masks{0, 0, 0};
     for (int part = 0; part < 4; ++part) {
-      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + ptrdiff_t{16} * part));
       auto bits = [](__m128i m) {
         return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(m)));
       };

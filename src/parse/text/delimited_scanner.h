@@ -91,7 +91,7 @@ bool DelimitedScanner::next_record(Sink& sink) {
     if (stop == delimiter_) {
       // A delimiter at the very end still opens one last, empty field.
       if (pos_ >= end_) {
-        sink.on_field(std::string_view(text_ + pos_, 0), false);
+        sink.on_field(std::string_view(text_ + pos_, text_ + pos_), false);
         return true;
       }
       continue;

@@ -82,7 +82,7 @@ std::string_view bytes_of(const std::string& s) { return s; }
 std::string_view bytes_of(const ByteBuffer& b) { return b.view(); }
 
 template <typename Storage>
-Result<DecodedText> decode_storage(Storage&& storage) {
+Result<DecodedText> decode_storage(Storage storage) {
   std::string_view bytes = bytes_of(storage);
   switch (find_mark(bytes)) {
     case Mark::Utf16Le:

@@ -6,7 +6,7 @@
 namespace vexmar::parse {
 
 namespace {
-constexpr size_t kChunkSize = 64 * 1024;
+constexpr size_t kChunkSize = size_t{64} * 1024;
 }
 
 std::string_view StringArena::store(std::string_view text) {

@@ -478,7 +478,7 @@ class XlsxWorkbook : public Workbook {
   };
   class SheetPart : public PartCells, public SheetHandler {
    public:
-    SheetPart(std::shared_ptr<const SharedStringTable> shared, const std::vector<bool>& date_styles)
+    SheetPart(const std::shared_ptr<const SharedStringTable>& shared, const std::vector<bool>& date_styles)
         : PartCells{RangeBuilder(shared)}, SheetHandler(cells, *shared, date_styles) {}
   };
 
