@@ -13,18 +13,32 @@ failed=0
 logs=$(mktemp -d)
 count() { passed=$((passed + ${1:-0})); failed=$((failed + ${2:-0})); }
 
+# Adds one suite's figures, read from its log by tools/suite_counts.py: a suite that did not
+# report (crashed, stopped by its time limit, no summary) counts as one failure.
+count_suite() {  # kind (ctest, vitest, pytest), log, exit code
+  local figures
+  figures=$(/usr/bin/python3 "$here/tools/suite_counts.py" "$1" "$2" "$3") || figures="0 1"
+  # shellcheck disable=SC2086
+  count $figures
+}
+
+# Runs a suite with a time limit far above its normal time, so a hang ends as a failure
+# instead of holding the run. SIGINT first: pytest and ctest then tear down what they started.
+limited() {  # seconds, command...
+  local seconds=$1
+  shift
+  timeout -s INT -k 60 "$seconds" "$@"
+  local rc=$?
+  [ $rc -eq 124 ] && echo "test: stopped after ${seconds}s: $*" >&2
+  return $rc
+}
+
 run_ctest() {  # build dir, label
   local log="$logs/ctest-$2.log"
-  ctest --test-dir "$1" -j"$(nproc)" --output-on-failure --timeout 300 >"$log" 2>&1
+  limited 3600 ctest --test-dir "$1" -j"$(nproc)" --output-on-failure --timeout 300 >"$log" 2>&1
   local rc=$?
   tail -n 40 "$log" | grep -vE '^\s*[0-9]+/[0-9]+ Test' || true
-  local line total bad
-  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
-  total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
-  bad=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
-  if [ -z "$line" ]; then count 0 1; return; fi
-  count $((total - bad)) "$bad"
-  [ $rc -eq 0 ] || [ "$bad" -gt 0 ] || count 0 1
+  count_suite ctest "$log" $rc
 }
 
 echo "== native unit tests"
@@ -39,29 +53,27 @@ else
 fi
 
 echo "== page unit tests"
-(cd ui && npx vitest run --reporter=default) >"$logs/vitest.log" 2>&1
+(cd ui && limited 1200 npx vitest run --reporter=default) >"$logs/vitest.log" 2>&1
 rc=$?
 tail -n 15 "$logs/vitest.log"
-v_pass=$(grep -E '^\s*Tests\s' "$logs/vitest.log" | grep -oE '[0-9]+ passed' | grep -oE '[0-9]+' | head -1)
-v_fail=$(grep -E '^\s*Tests\s' "$logs/vitest.log" | grep -oE '[0-9]+ failed' | grep -oE '[0-9]+' | head -1)
-count "${v_pass:-0}" "${v_fail:-0}"
-[ $rc -eq 0 ] || [ "${v_fail:-0}" -gt 0 ] || count 0 1
+count_suite vitest "$logs/vitest.log" $rc
 
 if [ -x tools/fuzz_smoke.sh ]; then
   echo "== fuzz smoke runs"
-  if tools/fuzz_smoke.sh >"$logs/fuzz.log" 2>&1; then count 1 0; else tail -n 30 "$logs/fuzz.log"; count 0 1; fi
+  if limited 3600 tools/fuzz_smoke.sh >"$logs/fuzz.log" 2>&1; then count 1 0; else tail -n 30 "$logs/fuzz.log"; count 0 1; fi
 fi
 
 if compgen -G "tests/e2e/test_*.py" >/dev/null; then
   echo "== end-to-end tests (real program under Xvfb)"
-  /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/e2e >"$logs/e2e.log" 2>&1
+  limited 5400 /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/e2e >"$logs/e2e.log" 2>&1
   rc=$?
-  tail -n 25 "$logs/e2e.log"
-  line=$(grep -E '^=+ .*(passed|failed|error).* in [0-9.]+s' "$logs/e2e.log" | tail -1)
-  p=$(grep -oE '[0-9]+ passed' <<<"$line" | grep -oE '[0-9]+'); f=$(grep -oE '[0-9]+ failed' <<<"$line" | grep -oE '[0-9]+')
-  e=$(grep -oE '[0-9]+ errors?' <<<"$line" | grep -oE '[0-9]+')
-  count "${p:-0}" $(( ${f:-0} + ${e:-0} ))
-  [ $rc -eq 0 ] || [ $(( ${f:-0} + ${e:-0} )) -gt 0 ] || count 0 1
+  if grep -qE '^=+ (FAILURES|ERRORS) =+$' "$logs/e2e.log"; then
+    # Each failure with the program's standard error and where its screenshot is.
+    sed -n '/^=* \(FAILURES\|ERRORS\) =*$/,$p' "$logs/e2e.log"
+  else
+    tail -n 25 "$logs/e2e.log"
+  fi
+  count_suite pytest "$logs/e2e.log" $rc
 fi
 
 rm -rf "$logs"

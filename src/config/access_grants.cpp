@@ -27,21 +27,25 @@ std::map<std::string, PermissionManifest> build_manifests() {
     manifest.default_set.identifier = "default";
     for (std::string_view operation : plugin.operations) {
       std::string suffix = permission_suffix(operation);
-      manifest.permissions["allow-" + suffix] = Permission{"allow-" + suffix, {std::string(operation)}, {}, {}};
+      manifest.permissions["allow-" + suffix] =
+          Permission{"allow-" + suffix, {std::string(operation)}, {}, {}};
       manifest.permissions["deny-" + suffix] = Permission{"deny-" + suffix, {}, {std::string(operation)}, {}};
     }
     for (std::string_view operation : plugin.default_operations) {
       manifest.default_set.permissions.push_back("allow-" + permission_suffix(operation));
     }
+    // The core's own default set stands for the default sets of its built-in plugins.
+    if (plugin.built_into_core) core.default_set.permissions.push_back(std::string(plugin.name) + ":default");
   }
-  // The core's own default set stands for the default sets of its built-in plugins.
-  core.default_set.permissions.push_back("event:default");
   return manifests;
 }
 
 GrantRecord main_window_record() {
-  return GrantRecord{.origin = GrantOrigin::Local, .remote_patterns = {}, .window_patterns = {"main"},
-                     .webview_patterns = {}, .scope_ref = std::nullopt};
+  return GrantRecord{.origin = GrantOrigin::Local,
+                     .remote_patterns = {},
+                     .window_patterns = {"main"},
+                     .webview_patterns = {},
+                     .scope_ref = std::nullopt};
 }
 
 // Adds what one "<namespace>:<permission>" selects, following sets into their members.
@@ -49,7 +53,8 @@ void apply_permission(const std::map<std::string, PermissionManifest>& manifests
                       AccessGrants& grants, int depth = 0) {
   if (depth > 8) throw std::runtime_error("permission sets nest too deep at " + std::string(qualified));
   std::size_t colon = qualified.find(':');
-  if (colon == std::string_view::npos) throw std::runtime_error("unqualified permission " + std::string(qualified));
+  if (colon == std::string_view::npos)
+    throw std::runtime_error("unqualified permission " + std::string(qualified));
   std::string plugin(qualified.substr(0, colon));
   std::string name(qualified.substr(colon + 1));
   auto manifest = manifests.find(plugin);
@@ -64,8 +69,8 @@ void apply_permission(const std::map<std::string, PermissionManifest>& manifests
   if (!permission) throw std::runtime_error("unknown permission " + std::string(qualified));
 
   for (const std::string& member : permission->permissions) {
-    apply_permission(manifests, member.find(':') == std::string::npos ? plugin + ":" + member : member, grants,
-                     depth + 1);
+    apply_permission(manifests, member.find(':') == std::string::npos ? plugin + ":" + member : member,
+                     grants, depth + 1);
   }
   for (const std::string& operation : permission->allow) {
     grants.allowed[operation_identifier(plugin, operation)].push_back(main_window_record());
@@ -105,7 +110,8 @@ AccessGrants build_access_grants() {
   return grants;
 }
 
-std::optional<std::vector<GrantRecord>> check_access(const AccessGrants& grants, const AccessRequest& request) {
+std::optional<std::vector<GrantRecord>> check_access(const AccessGrants& grants,
+                                                     const AccessRequest& request) {
   const std::string operation(request.operation);
   if (grants.denied.contains(operation)) return std::nullopt;
   auto allowed = grants.allowed.find(operation);

@@ -11,6 +11,7 @@ struct PluginDescription {
   std::string_view name;  // as in "plugin:<name>|<operation>"
   std::span<const std::string_view> operations;
   std::span<const std::string_view> default_operations;
+  bool built_into_core;  // one of the shell core's own plugins, in "core:default"
 };
 
 std::span<const PluginDescription> plugin_table();

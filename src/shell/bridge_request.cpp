@@ -13,7 +13,6 @@ namespace vexmar::shell {
 std::string wrong_key_text() { return "Request refused: missing or wrong bridge key"; }
 std::string invalid_request_text(const std::string& detail) { return "Invalid request: " + detail; }
 std::string foreign_page_text() { return "Request refused: the page is not the application's own"; }
-std::string plugin_not_found_text(const std::string& plugin) { return "Plugin " + plugin + " not found"; }
 std::string command_failed_text(const std::string& command, const std::string& cause) {
   return "Command " + command + " failed: " + cause;
 }
@@ -92,8 +91,9 @@ void RequestRouter::route(BridgeMessage message, const Caller& caller, PluginRep
       return;
     }
     auto plugin = plugins_.find(target->plugin);
+    // Granted, but a plugin this shell does not have (most of the core's menu, tray, image...).
     if (plugin == plugins_.end()) {
-      deliver(false, error_json(plugin_not_found_text(target->plugin)));
+      deliver(false, error_json(not_available_text(target->plugin, target->operation)));
       return;
     }
     const nlohmann::json* args = std::get_if<nlohmann::json>(&message.payload);

@@ -73,7 +73,6 @@ class RequestRouter {
 std::string wrong_key_text();
 std::string invalid_request_text(const std::string& detail);
 std::string foreign_page_text();
-std::string plugin_not_found_text(const std::string& plugin);
 std::string command_failed_text(const std::string& command, const std::string& cause);
 
 }  // namespace vexmar::shell

@@ -119,12 +119,19 @@ class Plugin {
 
   // One granted request; runs on the main thread. Must not block: long work moves to a thread
   // of the plugin's own, which answers through `reply` from there. An operation the plugin does
-  // not have is rejected with unknown_operation_text().
+  // not have is rejected with unknown_operation_text(), or with not_available_text() when the
+  // grants allow it (a core operation this shell has no counterpart for).
   virtual void call(const std::string& operation, const nlohmann::json& args, PluginReply reply) = 0;
 };
 
 inline std::string unknown_operation_text(const std::string& plugin, const std::string& operation) {
   return "Plugin " + plugin + " has no operation " + operation;
+}
+
+// The answer to a granted operation that this shell does not have: the request was allowed, so
+// the refusal text would be false.
+inline std::string not_available_text(const std::string& plugin, const std::string& operation) {
+  return "Command plugin:" + plugin + "|" + operation + " is not available in this shell";
 }
 
 }  // namespace vexmar::shell

@@ -8,15 +8,18 @@
 #include <system_error>
 #include <thread>
 
+#include "shell/app_plugin.h"
 #include "shell/asset_scheme.h"
 #include "shell/automation.h"
 #include "shell/bridge.h"
+#include "shell/context_menu.h"
 #include "shell/drag_drop.h"
 #include "shell/event_plugin.h"
 #include "shell/main_window.h"
 #include "shell/process_plugin.h"
 #include "shell/shell_builder.h"
 #include "shell/startup.h"
+#include "shell/window_plugin.h"
 
 namespace vexmar::shell {
 
@@ -32,6 +35,12 @@ void run_on_worker(std::function<void()> task) {
   }
 }
 
+// The web engine's version at run time, which the app plugin reports as the shell's.
+std::string engine_version() {
+  return std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) + "." +
+         std::to_string(webkit_get_micro_version());
+}
+
 gboolean on_terminate_signal(gpointer) {
   request_exit(0);
   return G_SOURCE_CONTINUE;
@@ -45,7 +54,10 @@ class WebShell final : public Shell {
         router_(context_.grants, builder.command_handler(), run_on_worker),
         bridge_(router_, make_bridge_key()),
         automation_(automation_requested()) {
+    // The core's own plugins first; start-up's plugins follow in their order.
+    router_.add_plugin(make_app_plugin(context_, engine_version()));
     router_.add_plugin(make_event_plugin(events_));
+    router_.add_plugin(make_window_plugin());
     for (const ShellBuilder::PluginEntry& entry : builder.plugins()) {
       if (!entry.make) continue;
       if (auto plugin = entry.make(context_)) router_.add_plugin(std::move(plugin));
@@ -93,6 +105,7 @@ class WebShell final : public Shell {
     view_ = parts->view;
     bridge_.set_view(view_);
     if (settings.drag_drop_enabled) attach_drag_drop(view_, events_);
+    attach_context_menu_filter(view_);
     // A new document brings its own callbacks; listeners of the one before are gone.
     g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer hub) {
                        if (event == WEBKIT_LOAD_COMMITTED) static_cast<EventHub*>(hub)->clear();

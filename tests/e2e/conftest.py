@@ -5,9 +5,11 @@ Run with `/usr/bin/python3 -m pytest tests/e2e` after building the page and the 
 build/vexmar; set VEXMAR_E2E_BINARY to test another build.
 
 Fixtures
-  x_display  (session) one Xvfb (-screen 0 1280x800x24 -nolisten tcp) for the whole run; its
-             display is exported as DISPLAY, with NO_AT_BRIDGE=1 and GSETTINGS_BACKEND=memory.
-  app_home   a fresh folder per test for XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_CACHE_HOME;
+  x_display  (session) one Xvfb (-screen 0 1280x800x24 -nolisten tcp, no key autorepeat) for
+             the whole run; its display is exported as DISPLAY, with NO_AT_BRIDGE=1 and
+             GSETTINGS_BACKEND=memory.
+  app_home   a fresh folder per test (under harness.TEMP_ROOT, build/e2e-tmp, like every
+             tmp_path here) for XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_CACHE_HOME;
              `.settings_file` is where the settings store writes vexmar-settings.json,
              `.env` the environment the program runs with, `.files` a scratch folder.
   driver     a selenium session on the program (started by WebKitWebDriver on a free port,
@@ -22,7 +24,12 @@ Fixtures
              still running.
 
 A watchdog ends the driver and the program if a test runs longer than VEXMAR_E2E_TIMEOUT
-seconds (default 180).
+seconds (default 180); it first saves a screenshot and the processes it is about to end.
+
+The driver's and the program's standard error go to app_home.root / "driver.err". For every
+failed test (or failed set-up or tear-down) a hook copies a screenshot of the X screen and
+every output file of its home into harness.FAILURE_DIR / <test>, and appends the folder's path
+and the tail of the program's standard error to the failure report.
 
 Helpers (harness.py)
   answer_file_dialog(path, title=None)  focus the native dialog, type the path, Return
@@ -41,6 +48,8 @@ Helpers (harness.py)
 from __future__ import annotations
 
 import os
+import re
+import shutil
 import signal
 import socket
 import subprocess
@@ -55,20 +64,104 @@ import harness
 
 WATCHDOG_SECONDS = float(os.environ.get("VEXMAR_E2E_TIMEOUT", "180"))
 
+# Every test's files live under harness.TEMP_ROOT, not /tmp. The tests type those paths into the
+# native file dialogs, whose completion then watches each folder on the way; on a busy machine
+# compilers create and delete files in /tmp many times a second, and GTK re-sorts the watched
+# folder on every change: the program's main thread was busy for minutes and the test stopped
+# by its watchdog, or the program crashed.
+harness.TEMP_ROOT.mkdir(parents=True, exist_ok=True)
+os.environ.setdefault("PYTEST_DEBUG_TEMPROOT", str(harness.TEMP_ROOT))
+
 
 def pytest_configure(config):
     # selenium 4.8 still converts a capability it calls deprecated; nothing to act on.
     config.addinivalue_line("filterwarnings", "ignore:platform is not a w3c capability")
 
 
+def _evidence_folder(item, when: str) -> Path:
+    name = re.sub(r"[^A-Za-z0-9_.-]+", "_", item.nodeid.split("::", 1)[-1]).strip("_")
+    module = Path(item.nodeid.split("::", 1)[0]).stem
+    return harness.FAILURE_DIR / f"{module}.{name}{'' if when == 'call' else '.' + when}"
+
+
+def _tail(path: Path, lines: int = 40) -> str:
+    text = path.read_text(errors="replace").rstrip("\n")
+    return "\n".join(text.splitlines()[-lines:])
+
+
+def _keep_failure_evidence(item, report) -> str:
+    """Copies a screenshot and the program's output of a failed test into its folder and
+    answers what the report should say about them."""
+    folder = _evidence_folder(item, report.when)
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir(parents=True, exist_ok=True)
+    notes = [f"evidence: {folder}"]
+    if os.environ.get("DISPLAY"):
+        shot = subprocess.run(["import", "-window", "root", str(folder / "screen.png")], capture_output=True,
+                              text=True, timeout=30)
+        notes.append(f"screenshot: {folder / 'screen.png'}" if shot.returncode == 0 else
+                     f"no screenshot: {shot.stderr.strip()}")
+    notes.append(XServer.state())
+    home = item.stash.get(HOME_KEY, None)
+    if home is not None:
+        for path in sorted(home.root.iterdir()):
+            if path.is_file() and path.suffix in (".err", ".out", ".png", ".txt"):
+                shutil.copy2(path, folder / path.name)
+        watchdog = home.root / "watchdog.txt"
+        if watchdog.exists():
+            notes.append(watchdog.read_text().rstrip("\n"))
+            notes.append(f"the screen when it fired: {folder / 'watchdog.png'}")
+        for name in ("driver.err", "program.err"):
+            output = home.root / name
+            if output.exists() and output.stat().st_size:
+                notes.append(f"--- last lines of {name} (the program's standard error) ---\n{_tail(output)}")
+    return "\n".join(notes)
+
+
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    outcome = yield
+    report = outcome.get_result()
+    if report.failed and "x_display" in item.fixturenames:
+        try:
+            report.sections.append(("vexmar: screenshot and standard error", _keep_failure_evidence(item, report)))
+        except Exception as error:  # never hide the failure itself
+            report.sections.append(("vexmar: screenshot and standard error", f"no evidence kept: {error!r}"))
+
+
+class XServer:
+    """The session's Xvfb, for the failure evidence: is it still running, what did it say."""
+
+    process: subprocess.Popen | None = None
+    display = ""
+    log: Path | None = None
+
+    @classmethod
+    def state(cls) -> str:
+        if cls.process is None:
+            return "no X server started"
+        code = cls.process.poll()
+        text = f"X server {cls.display} (pid {cls.process.pid}): " + \
+            ("running" if code is None else f"ended with exit code {code}")
+        # While it runs its output only lists the displays it found taken at its start.
+        if code is not None and cls.log and cls.log.exists() and cls.log.stat().st_size:
+            text += f"\n--- last lines of its output ({cls.log}) ---\n{_tail(cls.log, 15)}"
+        return text
+
+
 @pytest.fixture(scope="session")
-def x_display():
+def x_display(tmp_path_factory):
     if not harness.BINARY.exists():
         pytest.fail(f"{harness.BINARY} is missing: build the program first (tools/build.sh)")
+    XServer.log = tmp_path_factory.mktemp("xvfb") / "xvfb.err"
     read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-        pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(XServer.log, "w") as xvfb_output:
+        xvfb = subprocess.Popen(
+            # -r: no key autorepeat. On a loaded machine xdotool can be descheduled between a
+            # key's press and its release for longer than the repeat delay, and the server would
+            # then type the key twice ("saave" in a typed path).
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-r"],
+            pass_fds=(write_fd,), stdout=xvfb_output, stderr=xvfb_output)
     os.close(write_fd)
     with os.fdopen(read_fd) as pipe:
         number = pipe.readline().strip()
@@ -76,6 +169,7 @@ def x_display():
         xvfb.kill()
         pytest.fail("Xvfb did not start")
     display = f":{number}"
+    XServer.process, XServer.display = xvfb, display
     saved = {k: os.environ.get(k) for k in ("DISPLAY", "NO_AT_BRIDGE", "GSETTINGS_BACKEND")}
     os.environ.update(DISPLAY=display, NO_AT_BRIDGE="1", GSETTINGS_BACKEND="memory")
     yield display
@@ -110,9 +204,39 @@ class AppHome:
         return env
 
 
+HOME_KEY = pytest.StashKey[AppHome]()
+
+
 @pytest.fixture
-def app_home(x_display, tmp_path):
-    return AppHome(tmp_path / "home")
+def app_home(request, x_display, tmp_path):
+    home = AppHome(tmp_path / "home")
+    # Kept on the test item so a failure's evidence can be found even when set-up failed.
+    request.node.stash[HOME_KEY] = home
+    return home
+
+
+def _kill_group(process: subprocess.Popen) -> None:
+    """Kills the whole process group that `process` leads (it was started in a session of its
+    own). Only while the leader is not yet reaped: on a busy machine a reaped leader's number
+    soon belongs to a new process, and a kill by that number would hit someone else's group."""
+    if process.returncode is not None:
+        return
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+
+
+def _wait_unreaped(process: subprocess.Popen, seconds: float) -> None:
+    """Waits up to `seconds` for the process to end, leaving it unreaped (see _kill_group)."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        try:
+            if os.waitid(os.P_PID, process.pid, os.WEXITED | os.WNOHANG | os.WNOWAIT) is not None:
+                return
+        except ChildProcessError:
+            return
+        time.sleep(0.05)
 
 
 def _free_port() -> int:
@@ -122,31 +246,47 @@ def _free_port() -> int:
 
 
 class Watchdog:
-    """Kills the given processes if the test outlives its time."""
+    """Kills the given processes if the test outlives its time; before that it saves a
+    screenshot and the state of those processes into `evidence` (a folder), when given."""
 
-    def __init__(self, seconds: float):
+    def __init__(self, seconds: float, evidence: Path | None = None):
+        self.seconds = seconds
+        self.evidence = evidence
         self.processes: list[subprocess.Popen] = []
         self.fired = False
         self.timer = threading.Timer(seconds, self._fire)
         self.timer.daemon = True
         self.timer.start()
 
+    def _save_evidence(self):
+        if self.evidence is None:
+            return
+        try:
+            self.evidence.mkdir(parents=True, exist_ok=True)
+            subprocess.run(["import", "-window", "root", str(self.evidence / "watchdog.png")], timeout=20,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            groups = ",".join(str(p.pid) for p in self.processes if p.returncode is None)
+            listing = subprocess.run(["ps", "-o", "pid,pgid,stat,etime,time,args", "-g", groups] if groups else
+                                     ["true"], capture_output=True, text=True, timeout=20).stdout
+            (self.evidence / "watchdog.txt").write_text(
+                f"the watchdog stopped the test after {self.seconds:g}s; it ended these processes:\n{listing}"
+                f"{XServer.state()}\n")
+        except Exception as error:  # evidence is a courtesy; the kill must happen
+            (self.evidence / "watchdog.txt").write_text(f"the watchdog fired; no evidence: {error!r}\n")
+
     def _fire(self):
         self.fired = True
+        self._save_evidence()
         for process in self.processes:
-            if process.poll() is None:
-                try:
-                    os.killpg(process.pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
+            _kill_group(process)
 
     def cancel(self):
         self.timer.cancel()
 
 
 @pytest.fixture
-def watchdog():
-    dog = Watchdog(WATCHDOG_SECONDS)
+def watchdog(app_home):
+    dog = Watchdog(WATCHDOG_SECONDS, app_home.root)
     yield dog
     dog.cancel()
     if dog.fired:
@@ -162,9 +302,13 @@ class DriverSession:
 
         self.port = _free_port()
         # Its own process group, so the watchdog can end the driver and the program together.
-        self.process = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], env=home.env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                        start_new_session=True)
+        # The program inherits the driver's output: both go to driver.err, kept for failures.
+        with open(home.root / "driver.err", "a") as output:
+            output.write(f"--- WebKitWebDriver on port {self.port}, display {os.environ.get('DISPLAY')}, "
+                         f"{time.strftime('%H:%M:%S')}\n")
+            output.flush()
+            self.process = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], env=home.env,
+                                            stdout=output, stderr=output, start_new_session=True)
         dog.processes.append(self.process)
         harness.wait_for(self._driver_ready, 20, message="WebKitWebDriver")
         options = Options()
@@ -188,18 +332,15 @@ class DriverSession:
             self.driver.quit()
         except Exception:
             pass
-        if self.process.poll() is None:
-            self.process.terminate()
+        if self.process.returncode is None:
             try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.process.pid, signal.SIGKILL)
-                self.process.wait()
+                self.process.send_signal(signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            _wait_unreaped(self.process, 10)
         # Whatever the driver left behind in its group (the program, WebKit's helpers).
-        try:
-            os.killpg(self.process.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
+        _kill_group(self.process)
+        self.process.wait()
 
 
 class App:
@@ -259,6 +400,5 @@ def launch(app_home, watchdog):
 
     yield start
     for process in started:
-        if process.poll() is None:
-            os.killpg(process.pid, signal.SIGKILL)
-            process.wait()
+        _kill_group(process)
+        process.wait()

@@ -18,6 +18,11 @@ REPO = Path(__file__).resolve().parents[2]
 # The program under test; VEXMAR_E2E_BINARY points the harness at another build.
 BINARY = Path(os.environ.get("VEXMAR_E2E_BINARY", REPO / "build" / "vexmar"))
 SCREENSHOT_DIR = Path(os.environ.get("VEXMAR_E2E_SCREENSHOTS", REPO / "build" / "e2e-screenshots"))
+# Where the tests' temporary folders go (pytest's tmp_path and each test's home): a folder
+# nothing else on the machine writes to, unlike /tmp (see conftest.py).
+TEMP_ROOT = Path(os.environ.get("VEXMAR_E2E_TEMP", REPO / "build" / "e2e-tmp"))
+# Where each failed test's evidence goes: a screenshot and the program's output.
+FAILURE_DIR = Path(os.environ.get("VEXMAR_E2E_FAILURES", REPO / "build" / "e2e-failures"))
 
 # Titles of the native dialogs (the dialog plugin's), the names tests find them by.
 OPEN_DIALOG_TITLE = "Open Files"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,9 +21,9 @@ bool granted(const std::string& operation, std::string_view window = "main", boo
 
 TEST(AccessGrants, OperationsThePageUsesAreGranted) {
   for (const char* operation :
-       {"plugin:dialog|open", "plugin:dialog|save", "plugin:store|load", "plugin:store|get", "plugin:store|set",
-        "plugin:store|save", "plugin:event|listen", "plugin:event|unlisten", "plugin:updater|check",
-        "plugin:updater|download_and_install", "plugin:process|restart"}) {
+       {"plugin:dialog|open", "plugin:dialog|save", "plugin:store|load", "plugin:store|get",
+        "plugin:store|set", "plugin:store|save", "plugin:event|listen", "plugin:event|unlisten",
+        "plugin:updater|check", "plugin:updater|download_and_install", "plugin:process|restart"}) {
     EXPECT_TRUE(granted(operation)) << operation;
   }
 }
@@ -48,8 +50,8 @@ TEST(AccessGrants, OperationsNoEntryNamesAreRefused) {
        {"plugin:dialog|ask", "plugin:dialog|confirm", "plugin:dialog|message", "plugin:store|clear",
         "plugin:store|delete", "plugin:store|entries", "plugin:store|get_store", "plugin:store|keys",
         "plugin:store|length", "plugin:store|reload", "plugin:store|reset", "plugin:store|values",
-        "plugin:window|close", "plugin:window|set_title", "plugin:window|start_dragging", "plugin:nothing|at_all",
-        "plugin:store|GET", "plugin:store|get ", "parse_file"}) {
+        "plugin:window|close", "plugin:window|set_title", "plugin:window|start_dragging",
+        "plugin:nothing|at_all", "plugin:store|GET", "plugin:store|get ", "parse_file"}) {
     EXPECT_FALSE(granted(operation)) << operation;
   }
 }
@@ -76,38 +78,146 @@ TEST(AccessGrants, EveryRecordIsLocalForWindowMainWithoutScopes) {
 }
 
 TEST(AccessGrants, OperationsSelectedTwiceHoldTwoRecords) {
-  for (const char* operation :
-       {"plugin:log|log", "plugin:opener|open", "plugin:updater|check", "plugin:updater|download_and_install"}) {
+  for (const char* operation : {"plugin:log|log", "plugin:opener|open", "plugin:updater|check",
+                                "plugin:updater|download_and_install"}) {
     EXPECT_EQ(grants().allowed.at(operation).size(), 2u) << operation;
   }
   EXPECT_EQ(grants().allowed.at("plugin:store|get").size(), 1u);
 }
 
-TEST(AccessGrants, ManifestsHoldAnAllowAndADenyPerOperation) {
+// Every operation the window may use, by plugin: the core's nine default sets and the
+// selections of the other plugins, and nothing else.
+TEST(AccessGrants, AllowedListIsExactlyTheGrantedOperations) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
-      {"dialog", {"ask", "confirm", "message", "open", "save"}},
+      {"app",
+       {"bundle_type", "identifier", "name", "register_listener", "remove_listener", "shell_version",
+        "version"}},
       {"event", {"emit", "emit_to", "listen", "unlisten"}},
+      {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
+      {"menu",
+       {"append",
+        "create_default",
+        "get",
+        "insert",
+        "is_checked",
+        "is_enabled",
+        "items",
+        "new",
+        "popup",
+        "prepend",
+        "remove",
+        "remove_at",
+        "set_accelerator",
+        "set_as_app_menu",
+        "set_as_help_menu_for_nsapp",
+        "set_as_window_menu",
+        "set_as_windows_menu_for_nsapp",
+        "set_checked",
+        "set_enabled",
+        "set_icon",
+        "set_text",
+        "text"}},
+      {"path",
+       {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
+        "resolve_directory"}},
+      {"resources", {"close"}},
+      {"tray",
+       {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_menu",
+        "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"}},
+      {"webview", {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
+      {"window",
+       {"available_monitors",
+        "current_monitor",
+        "cursor_position",
+        "get_all_windows",
+        "inner_position",
+        "inner_size",
+        "internal_toggle_maximize",
+        "is_always_on_top",
+        "is_closable",
+        "is_decorated",
+        "is_enabled",
+        "is_focused",
+        "is_fullscreen",
+        "is_maximizable",
+        "is_maximized",
+        "is_minimizable",
+        "is_minimized",
+        "is_resizable",
+        "is_visible",
+        "monitor_from_point",
+        "outer_position",
+        "outer_size",
+        "primary_monitor",
+        "scale_factor",
+        "theme",
+        "title"}},
+      {"dialog", {"open", "save"}},
       {"log", {"log"}},
-      {"opener", {"execute", "kill", "open", "spawn", "stdin_write"}},
       {"process", {"exit", "restart"}},
-      {"store", {"clear", "delete", "entries", "get", "get_store", "has", "keys", "length", "load", "reload", "reset",
-                 "save", "set", "values"}},
+      {"opener", {"execute", "kill", "open", "spawn", "stdin_write"}},
+      {"store", {"get", "has", "load", "save", "set"}},
       {"updater", {"check", "download", "download_and_install", "install"}},
   };
-  ASSERT_EQ(grants().manifests.size(), expected.size() + 1);
+  std::set<std::string> expected_ids;
   for (const auto& [plugin, operations] : expected) {
-    const PermissionManifest& manifest = grants().manifests.at(plugin);
-    EXPECT_EQ(manifest.permissions.size(), operations.size() * 2) << plugin;
-    EXPECT_EQ(manifest.default_set.identifier, "default");
-    for (const std::string& operation : operations) {
-      std::string suffix = operation;
-      std::replace(suffix.begin(), suffix.end(), '_', '-');
-      EXPECT_EQ(manifest.permissions.at("allow-" + suffix).allow, std::vector<std::string>{operation});
-      EXPECT_EQ(manifest.permissions.at("deny-" + suffix).deny, std::vector<std::string>{operation});
-    }
+    for (const std::string& operation : operations)
+      expected_ids.insert(operation_identifier(plugin, operation));
   }
-  EXPECT_EQ(grants().manifests.at("core").default_set.permissions, std::vector<std::string>{"event:default"});
+  std::set<std::string> allowed_ids;
+  for (const auto& [operation, records] : grants().allowed) allowed_ids.insert(operation);
+  EXPECT_EQ(allowed_ids, expected_ids);
+  EXPECT_EQ(grants().allowed.size(), 107u);
+  // The denial leaves 101 usable; the window's getters among them.
+  std::size_t usable = 0;
+  for (const std::string& operation : allowed_ids) usable += granted(operation) ? 1 : 0;
+  EXPECT_EQ(usable, 101u);
+  for (const char* operation :
+       {"plugin:window|is_visible", "plugin:window|inner_size", "plugin:app|version", "plugin:app|name",
+        "plugin:app|identifier", "plugin:menu|new", "plugin:path|join"}) {
+    EXPECT_TRUE(granted(operation)) << operation;
+  }
+}
+
+TEST(AccessGrants, ManifestsHoldAnAllowAndADenyPerOperation) {
+  const std::vector<std::pair<std::string, std::size_t>> operation_counts = {
+      {"app", 14},      {"event", 4},   {"image", 5},    {"menu", 22},   {"path", 8},
+      {"resources", 1}, {"tray", 11},   {"webview", 18}, {"window", 76}, {"dialog", 5},
+      {"log", 1},       {"process", 2}, {"opener", 5},   {"store", 14},  {"updater", 4},
+  };
+  ASSERT_EQ(grants().manifests.size(), 16u);
+  std::size_t operations = 0, permissions = 0;
+  for (const auto& [plugin, count] : operation_counts) {
+    const PermissionManifest& manifest = grants().manifests.at(plugin);
+    EXPECT_EQ(manifest.permissions.size(), count * 2) << plugin;
+    EXPECT_EQ(manifest.default_set.identifier, "default") << plugin;
+    for (const auto& [identifier, permission] : manifest.permissions) {
+      // Exactly one operation, allowed by "allow-" and denied by "deny-", "_" written "-".
+      const bool allows = identifier.starts_with("allow-");
+      const std::vector<std::string>& named = allows ? permission.allow : permission.deny;
+      ASSERT_EQ(named.size(), 1u) << plugin << ":" << identifier;
+      EXPECT_TRUE((allows ? permission.deny : permission.allow).empty()) << plugin << ":" << identifier;
+      std::string suffix = named.front();
+      std::replace(suffix.begin(), suffix.end(), '_', '-');
+      EXPECT_EQ(identifier, (allows ? "allow-" : "deny-") + suffix);
+      EXPECT_TRUE(manifest.permissions.contains((allows ? "deny-" : "allow-") + suffix)) << identifier;
+    }
+    operations += count;
+    permissions += manifest.permissions.size();
+  }
+  EXPECT_EQ(operations, 190u);
+  EXPECT_EQ(permissions, 380u);
+  EXPECT_EQ(grants().manifests.at("core").default_set.permissions,
+            (std::vector<std::string>{"app:default", "event:default", "image:default", "menu:default",
+                                      "path:default", "resources:default", "tray:default", "webview:default",
+                                      "window:default"}));
   EXPECT_TRUE(grants().manifests.at("core").permissions.empty());
+  // Default sets that leave operations out: those operations are refused.
+  for (const char* operation : {"plugin:app|app_hide", "plugin:app|set_app_theme", "plugin:webview|print",
+                                "plugin:webview|create_webview_window", "plugin:window|set_title",
+                                "plugin:window|set_simple_fullscreen"}) {
+    EXPECT_FALSE(granted(operation)) << operation;
+  }
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ namespace {
 const std::string key = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 
 TEST(BridgeMessage, DecodesCommandAndArguments) {
-  auto message = parse_bridge_message(R"({"key":")" + key + R"(","cmd":"parse_file","args":{"path":"/a.csv"}})", key);
+  auto message =
+      parse_bridge_message(R"({"key":")" + key + R"(","cmd":"parse_file","args":{"path":"/a.csv"}})", key);
   ASSERT_TRUE(message.ok()) << message.error();
   EXPECT_EQ(message->command, "parse_file");
   EXPECT_EQ(std::get<nlohmann::json>(message->payload), (nlohmann::json{{"path", "/a.csv"}}));
@@ -73,7 +74,8 @@ TEST(PluginOperation, Splitting) {
 // A plugin that records what reaches it and answers with its arguments.
 class EchoPlugin : public Plugin {
  public:
-  explicit EchoPlugin(std::string name, std::vector<std::string>& calls) : name_(std::move(name)), calls_(calls) {}
+  explicit EchoPlugin(std::string name, std::vector<std::string>& calls)
+      : name_(std::move(name)), calls_(calls) {}
   std::string name() const override { return name_; }
   void call(const std::string& operation, const nlohmann::json& args, PluginReply reply) override {
     calls_.push_back(name_ + "|" + operation);
@@ -118,8 +120,12 @@ class RouterTest : public ::testing::Test {
   std::vector<Answered> send(const std::string& command, nlohmann::json args = nlohmann::json::object(),
                              Caller caller = {"main", "main", true}) {
     std::vector<Answered> answers;
-    router_.route(BridgeMessage{command, std::move(args)}, caller,
-                  [&answers](bool ok, std::string json) { answers.push_back({ok, std::move(json)}); }, nullptr);
+    router_.route(
+        BridgeMessage{command, std::move(args)}, caller,
+        [&answers](bool ok, std::string json) {
+          answers.push_back({ok, std::move(json)});
+        },
+        nullptr);
     return answers;
   }
 
@@ -138,9 +144,11 @@ TEST_F(RouterTest, GrantedPluginOperationsReachTheirPlugin) {
 }
 
 TEST_F(RouterTest, RefusedPluginOperationsNeverReachTheirPlugin) {
-  for (const char* command : {"plugin:opener|open", "plugin:opener|execute", "plugin:log|log", "plugin:dialog|ask",
-                              "plugin:store|clear", "plugin:window|close", "plugin:nobody", "plugin:"}) {
-    EXPECT_EQ(send(command), std::vector<Answered>{error(std::string("Command ") + command + " not allowed by ACL")});
+  for (const char* command :
+       {"plugin:opener|open", "plugin:opener|execute", "plugin:log|log", "plugin:dialog|ask",
+        "plugin:store|clear", "plugin:window|close", "plugin:nobody", "plugin:"}) {
+    EXPECT_EQ(send(command),
+              std::vector<Answered>{error(std::string("Command ") + command + " not allowed by ACL")});
   }
   EXPECT_EQ(send("plugin:store|get", {}, Caller{"other", "other", true}),
             std::vector<Answered>{error("Command plugin:store|get not allowed by ACL")});
@@ -150,26 +158,37 @@ TEST_F(RouterTest, RefusedPluginOperationsNeverReachTheirPlugin) {
   EXPECT_TRUE(handled_.empty());
 }
 
-TEST_F(RouterTest, GrantedOperationOfAnUnregisteredPluginIsRejected) {
-  EXPECT_EQ(send("plugin:updater|check"), std::vector<Answered>{error("Plugin updater not found")});
+// Allowed by the grants but without a plugin here: the answer says so, never the refusal text.
+TEST_F(RouterTest, GrantedOperationOfAnUnregisteredPluginIsNotAvailable) {
+  for (const char* command :
+       {"plugin:updater|check", "plugin:menu|new", "plugin:tray|set_icon", "plugin:path|join",
+        "plugin:webview|webview_size", "plugin:window|is_visible"}) {
+    EXPECT_EQ(send(command), std::vector<Answered>{error(std::string("Command ") + command +
+                                                         " is not available in this shell")});
+  }
+  EXPECT_TRUE(plugin_calls_.empty());
 }
 
 TEST_F(RouterTest, PluginFailuresStillAnswerOnce) {
-  EXPECT_EQ(send("plugin:process|throw", {}), std::vector<Answered>{error("Command plugin:process|throw not allowed by ACL")});
+  EXPECT_EQ(send("plugin:process|throw", {}),
+            std::vector<Answered>{error("Command plugin:process|throw not allowed by ACL")});
   // A granted operation whose plugin throws or never answers.
   router_.add_plugin(std::make_unique<EchoPlugin>("event", plugin_calls_));
   grants_.allowed["plugin:event|throw"] = grants_.allowed.at("plugin:event|listen");
   grants_.allowed["plugin:event|silent"] = grants_.allowed.at("plugin:event|listen");
-  EXPECT_EQ(send("plugin:event|throw"), std::vector<Answered>{error("Command plugin:event|throw failed: boom")});
+  EXPECT_EQ(send("plugin:event|throw"),
+            std::vector<Answered>{error("Command plugin:event|throw failed: boom")});
   EXPECT_EQ(send("plugin:event|silent"), std::vector<Answered>{error("Plugin event did not answer silent")});
 }
 
 TEST_F(RouterTest, ApplicationCommandsSkipTheGrantsAndGoToTheHandler) {
-  EXPECT_EQ(send("parse_file", {{"path", "/a.csv"}}), (std::vector<Answered>{{true, R"({"path":"/a.csv"})"}}));
+  EXPECT_EQ(send("parse_file", {{"path", "/a.csv"}}),
+            (std::vector<Answered>{{true, R"({"path":"/a.csv"})"}}));
   EXPECT_EQ(send("parse_file", {}, Caller{"other", "other", false}).front().ok, true);
   EXPECT_EQ(send("no_such_command"), std::vector<Answered>{error("Command no_such_command not found")});
   EXPECT_EQ(send("get_preview"), std::vector<Answered>{error("Command get_preview failed: worker failed")});
-  EXPECT_EQ(send("reveal_in_explorer"), std::vector<Answered>{error("Command reveal_in_explorer failed: no answer")});
+  EXPECT_EQ(send("reveal_in_explorer"),
+            std::vector<Answered>{error("Command reveal_in_explorer failed: no answer")});
   EXPECT_EQ(handled_, (std::vector<std::string>{"parse_file", "parse_file", "no_such_command", "get_preview",
                                                 "reveal_in_explorer"}));
 }
@@ -179,8 +198,12 @@ TEST_F(RouterTest, CommandsRunOnTheGivenRunner) {
   RequestRouter deferred(grants_, [this](commands::CommandRequest request) { return handle(std::move(request)); },
                          [&queued](std::function<void()> task) { queued.push_back(std::move(task)); });
   std::vector<Answered> answers;
-  deferred.route(BridgeMessage{"parse_file", nlohmann::json::object()}, Caller{"main", "main", true},
-                 [&answers](bool ok, std::string json) { answers.push_back({ok, json}); }, nullptr);
+  deferred.route(
+      BridgeMessage{"parse_file", nlohmann::json::object()}, Caller{"main", "main", true},
+      [&answers](bool ok, std::string json) {
+        answers.push_back({ok, json});
+      },
+      nullptr);
   EXPECT_TRUE(answers.empty());
   ASSERT_EQ(queued.size(), 1u);
   queued.front()();

@@ -1,0 +1,51 @@
+"""What the end-to-end tests rely on from their own display, checked on the real program."""
+
+import os
+import tempfile
+import threading
+import time
+
+from harness import SAVE_DIALOG_TITLE, answer_file_dialog, find_windows, wait_for, xdotool
+from test_shell_plugins import SAVE_DIALOG, start_dialog
+
+
+def test_a_key_held_long_types_once(app):
+    # On a loaded machine xdotool can be held up between a key's press and its release; with
+    # the server's autorepeat the key was then typed many times ("saave" in a typed path).
+    answer = start_dialog(app, SAVE_DIALOG, {"defaultPath": str(app.home.files / "a")})
+    dialog = wait_for(lambda: find_windows(f"^{SAVE_DIALOG_TITLE}$"), 15, message="the save dialog")[-1]
+    time.sleep(0.3)
+    xdotool("windowfocus", "--sync", str(dialog))
+    xdotool("key", "ctrl+a")
+    xdotool("keydown", "x")
+    time.sleep(1.5)
+    xdotool("keyup", "x")
+    xdotool("key", "Return")
+    assert answer() == {"ok": True, "value": str(app.home.files / "x")}
+
+
+def test_a_path_typed_into_a_dialog_is_answered_while_the_machine_churns_its_temp_folder(app):
+    # Compilers and tools create and delete files in /tmp many times a second on a busy
+    # machine. GTK's dialog watches every folder of a typed path and re-sorts it on each
+    # change, so a path through /tmp kept the program busy for minutes. The tests' files
+    # live elsewhere, and the dialog answers as usual.
+    target = app.home.files / "out.csv"
+    assert not str(target).startswith(tempfile.gettempdir() + os.sep)
+    stop = threading.Event()
+
+    def churn():
+        while not stop.is_set():
+            handle, name = tempfile.mkstemp(prefix="vexmar-churn-")
+            os.close(handle)
+            os.unlink(name)
+            time.sleep(0.005)
+
+    churner = threading.Thread(target=churn, daemon=True)
+    churner.start()
+    try:
+        answer = start_dialog(app, SAVE_DIALOG, {})
+        answer_file_dialog(target, SAVE_DIALOG_TITLE)
+        assert answer() == {"ok": True, "value": str(target)}
+    finally:
+        stop.set()
+        churner.join()
