@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test suite: the native unit tests, the
-# same engine tests under AddressSanitizer and UBSan, the page's unit tests, the fuzz smoke
-# runs and the end-to-end tests of the real program under Xvfb. Ends with one summary line.
+# Installs what is missing, builds (compiler warnings are errors), and runs every test suite:
+# the native unit tests, the same engine tests under AddressSanitizer and UBSan, the page's
+# unit tests, the code checks (formatting, clang-tidy), the fuzz smoke runs and the
+# end-to-end tests of the real program under Xvfb. Ends with one summary line.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
@@ -57,6 +58,15 @@ echo "== page unit tests"
 rc=$?
 tail -n 15 "$logs/vitest.log"
 count_suite vitest "$logs/vitest.log" $rc
+
+echo "== code checks (clang-format, clang-tidy)"
+for check in check_format tidy; do
+  if limited 1800 "tools/$check.sh" >"$logs/$check.log" 2>&1; then
+    tail -n 1 "$logs/$check.log"; count 1 0
+  else
+    tail -n 40 "$logs/$check.log"; count 0 1
+  fi
+done
 
 if [ -x tools/fuzz_smoke.sh ]; then
   echo "== fuzz smoke runs"

@@ -3,6 +3,9 @@
 // path, the CSP hashes of the ".js" files in key order and an empty inline-script map.
 //
 // Usage: vexmar-pack-assets PAGE_DIR OUTPUT.cpp
+#include <brotli/encode.h>
+#include <sodium.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -12,9 +15,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <brotli/encode.h>
-#include <sodium.h>
 
 namespace fs = std::filesystem;
 
@@ -104,7 +104,8 @@ int main(int argc, char** argv) {
       auto [it, added] = stream_of_content.try_emplace(bytes, streams.size());
       if (added) streams.push_back(brotli_compress(bytes));
       table.push_back({key, it->second, bytes.size()});
-      if (key.size() >= 3 && key.compare(key.size() - 3, 3, ".js") == 0) script_hashes.push_back(csp_hash(bytes));
+      if (key.size() >= 3 && key.compare(key.size() - 3, 3, ".js") == 0)
+        script_hashes.push_back(csp_hash(bytes));
     }
 
     std::ostringstream out;

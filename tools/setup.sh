@@ -6,7 +6,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang clang-format clang-tidy libclang-rt-14-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev zlib1g-dev libzip-dev libexpat1-dev
   libbrotli-dev libsodium-dev libcurl4-openssl-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick webkit2gtk-driver python3 python3-selenium python3-pytest

@@ -19,7 +19,7 @@ inline constexpr std::size_t json_depth_limit = 128;
 enum class JsonFault { none, syntax, too_deep };
 
 // The implicit special members are only as noexcept as nlohmann::json makes them.
-struct ParsedJson {  // NOLINT(bugprone-exception-escape)
+struct ParsedJson {      // NOLINT(bugprone-exception-escape)
   nlohmann::json value;  // null unless ok()
   JsonFault fault = JsonFault::none;
   // Why it failed: the parser's message, or json_too_deep_text().

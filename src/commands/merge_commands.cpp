@@ -3,8 +3,8 @@
 #include "commands/command_args.h"
 #include "commands/json_writer.h"
 #include "commands/records.h"
-#include "merge/export/export.h"
 #include "merge/combine/preview.h"
+#include "merge/export/export.h"
 
 namespace vexmar::commands {
 

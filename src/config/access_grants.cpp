@@ -69,8 +69,9 @@ void apply_permission(const std::map<std::string, PermissionManifest>& manifests
   if (!permission) throw std::runtime_error("unknown permission " + std::string(qualified));
 
   for (const std::string& member : permission->permissions) {
-    apply_permission(manifests, member.find(':') == std::string::npos ? plugin + ":" + member : member,
-                     grants, depth + 1);
+    std::string qualified_member = member;
+    if (member.find(':') == std::string::npos) qualified_member.insert(0, plugin + ":");
+    apply_permission(manifests, qualified_member, grants, depth + 1);
   }
   for (const std::string& operation : permission->allow) {
     grants.allowed[operation_identifier(plugin, operation)].push_back(main_window_record());

@@ -4,12 +4,11 @@
 #pragma once
 
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace vexmar::config {
 
@@ -17,9 +16,9 @@ enum class GrantOrigin { Local, Remote };
 
 struct GrantRecord {
   GrantOrigin origin = GrantOrigin::Local;
-  std::vector<std::string> remote_patterns;  // only for GrantOrigin::Remote
-  std::vector<std::string> window_patterns;  // glob patterns of window labels
-  std::vector<std::string> webview_patterns; // glob patterns of webview labels
+  std::vector<std::string> remote_patterns;   // only for GrantOrigin::Remote
+  std::vector<std::string> window_patterns;   // glob patterns of window labels
+  std::vector<std::string> webview_patterns;  // glob patterns of webview labels
   std::optional<unsigned> scope_ref;
 
   bool operator==(const GrantRecord&) const = default;
@@ -28,15 +27,15 @@ struct GrantRecord {
 // One permission of a manifest: "allow-<op>" or "deny-<op>", or a named set of others.
 struct Permission {
   std::string identifier;
-  std::vector<std::string> allow;        // operations (plugin-local names)
+  std::vector<std::string> allow;  // operations (plugin-local names)
   std::vector<std::string> deny;
   std::vector<std::string> permissions;  // for sets: the permissions it includes
 };
 
 // The published permission data of one plugin namespace.
 struct PermissionManifest {
-  Permission default_set;                       // identifier "default"
-  std::map<std::string, Permission> permissions; // allow-/deny- per operation
+  Permission default_set;                         // identifier "default"
+  std::map<std::string, Permission> permissions;  // allow-/deny- per operation
 };
 
 struct AccessGrants {
@@ -53,14 +52,15 @@ struct AccessGrants {
 AccessGrants build_access_grants();
 
 struct AccessRequest {
-  std::string_view operation;      // "plugin:store|get"
+  std::string_view operation;  // "plugin:store|get"
   std::string_view window_label;
   std::string_view webview_label;
-  bool local_origin = false;       // the page comes from the application's own scheme
+  bool local_origin = false;  // the page comes from the application's own scheme
 };
 
 // The matching records of the request's operation, or nullopt when it is not granted.
-std::optional<std::vector<GrantRecord>> check_access(const AccessGrants& grants, const AccessRequest& request);
+std::optional<std::vector<GrantRecord>> check_access(const AccessGrants& grants,
+                                                     const AccessRequest& request);
 
 // The rejection of a refused request.
 std::string not_allowed_text(std::string_view operation);

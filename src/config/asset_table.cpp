@@ -1,12 +1,12 @@
 #include "config/asset_table.h"
 
+#include <brotli/decode.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
 #include <utility>
-
-#include <brotli/decode.h>
 
 namespace vexmar::config {
 
@@ -107,26 +107,13 @@ const AssetEntry* resolve_asset(const AssetTable& table, std::string_view reques
 
 std::string_view content_type_for(std::string_view key) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 20> types{{
-      {".html", "text/html"},
-      {".htm", "text/html"},
-      {".js", "text/javascript"},
-      {".mjs", "text/javascript"},
-      {".css", "text/css"},
-      {".json", "application/json"},
-      {".map", "application/json"},
-      {".txt", "text/plain"},
-      {".svg", "image/svg+xml"},
-      {".png", "image/png"},
-      {".jpg", "image/jpeg"},
-      {".jpeg", "image/jpeg"},
-      {".gif", "image/gif"},
-      {".webp", "image/webp"},
-      {".ico", "image/vnd.microsoft.icon"},
-      {".woff2", "font/woff2"},
-      {".woff", "font/woff"},
-      {".ttf", "font/ttf"},
-      {".otf", "font/otf"},
-      {".wasm", "application/wasm"},
+      {".html", "text/html"},       {".htm", "text/html"},         {".js", "text/javascript"},
+      {".mjs", "text/javascript"},  {".css", "text/css"},          {".json", "application/json"},
+      {".map", "application/json"}, {".txt", "text/plain"},        {".svg", "image/svg+xml"},
+      {".png", "image/png"},        {".jpg", "image/jpeg"},        {".jpeg", "image/jpeg"},
+      {".gif", "image/gif"},        {".webp", "image/webp"},       {".ico", "image/vnd.microsoft.icon"},
+      {".woff2", "font/woff2"},     {".woff", "font/woff"},        {".ttf", "font/ttf"},
+      {".otf", "font/otf"},         {".wasm", "application/wasm"},
   }};
   std::size_t slash = key.rfind('/');
   std::string_view name = slash == std::string_view::npos ? key : key.substr(slash + 1);
@@ -145,9 +132,8 @@ std::string_view content_type_for(std::string_view key) {
 Result<std::string> decompress_asset(const AssetEntry& entry) {
   std::string bytes(entry.file_size, '\0');
   std::size_t decoded_size = bytes.size();
-  BrotliDecoderResult result =
-      BrotliDecoderDecompress(entry.stream_size, entry.stream, &decoded_size,
-                              reinterpret_cast<std::uint8_t*>(bytes.data()));
+  BrotliDecoderResult result = BrotliDecoderDecompress(entry.stream_size, entry.stream, &decoded_size,
+                                                       reinterpret_cast<std::uint8_t*>(bytes.data()));
   if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded_size != entry.file_size) {
     return fail("Damaged page file " + std::string(entry.key));
   }

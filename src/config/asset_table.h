@@ -17,7 +17,7 @@ struct AssetEntry {
   std::string_view key;
   const unsigned char* stream;  // Brotli stream of the whole file; entries of equal files share it
   std::size_t stream_size;
-  std::size_t file_size;        // bytes after decompression
+  std::size_t file_size;  // bytes after decompression
 };
 
 // Entries sorted by key in ascending byte order; never changes once built.

@@ -17,8 +17,8 @@ namespace {
 void respond(WebKitURISchemeRequest* request, int status, std::string body, const char* content_type) {
   // The stream reads the decompressed file in place; the bytes go when WebKit is done.
   auto* owned = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
@@ -53,7 +53,8 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 void register_asset_scheme(WebKitWebContext* context, const config::AssetTable* table) {
-  webkit_web_context_register_uri_scheme(context, app_scheme, serve, const_cast<config::AssetTable*>(table), nullptr);
+  webkit_web_context_register_uri_scheme(context, app_scheme, serve, const_cast<config::AssetTable*>(table),
+                                         nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, app_scheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, app_scheme);

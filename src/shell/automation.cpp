@@ -38,9 +38,9 @@ void enable_automation(WebKitWebContext* context, WebKitWebView** view, const ch
   auto* target = new AutomationTarget{view};
   std::sscanf(version, "%u.%u.%u", &target->major, &target->minor, &target->micro);
   webkit_web_context_set_automation_allowed(context, TRUE);
-  g_signal_connect_data(context, "automation-started", G_CALLBACK(on_automation_started), target,
-                        [](gpointer data, GClosure*) { delete static_cast<AutomationTarget*>(data); },
-                        GConnectFlags{});
+  g_signal_connect_data(
+      context, "automation-started", G_CALLBACK(on_automation_started), target,
+      [](gpointer data, GClosure*) { delete static_cast<AutomationTarget*>(data); }, GConnectFlags{});
 }
 
 }  // namespace vexmar::shell

@@ -29,7 +29,8 @@ std::string bridge_script(const std::string& key) {
   // The key is hex digits only; it is still placed as a JSON string so no text of it can
   // ever be read as script.
   return "(() => {\n"
-         "  const key = " + to_json_text(nlohmann::json(key)) + ";\n" + R"script(
+         "  const key = " +
+         to_json_text(nlohmann::json(key)) + ";\n" + R"script(
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vexmar;
   if (!handler || window.__VEXMAR__) return;
   const callbacks = new Map();
@@ -106,7 +107,8 @@ void Bridge::attach(WebKitUserContentManager* manager) {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed_pages, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, bridge_handler_name, nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, bridge_handler_name,
+                                                                         nullptr);
   g_signal_connect(manager, "script-message-with-reply-received::vexmar", G_CALLBACK(on_message), this);
 }
 
@@ -132,7 +134,7 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKit
 
   auto* pending = new PendingReply{webkit_script_message_reply_ref(reply),
                                    JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))};
-  auto deliver = [pending](bool ok, std::string json) {
+  auto deliver = [pending](bool ok, const std::string& json) {
     post_to_main_thread([pending, text = envelope(ok, json)] {
       JSCValue* value = jsc_value_new_string(pending->context, text.c_str());
       webkit_script_message_reply_return_value(pending->reply, value);
@@ -149,7 +151,8 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKit
 
 Channel::Sink Bridge::channel_sink() {
   return [this](std::int64_t channel_id, std::string payload_json) {
-    post_to_main_thread([this, channel_id, payload = std::move(payload_json)] { deliver_to_page(channel_id, payload); });
+    post_to_main_thread(
+        [this, channel_id, payload = std::move(payload_json)] { deliver_to_page(channel_id, payload); });
   };
 }
 
@@ -161,11 +164,12 @@ void Bridge::deliver_to_page(std::int64_t channel_id, const std::string& payload
   g_variant_builder_add(&arguments, "{sv}", "id", g_variant_new_double(static_cast<double>(channel_id)));
   g_variant_builder_add(&arguments, "{sv}", "payload", g_variant_new_string(payload_json.c_str()));
   webkit_web_view_call_async_javascript_function(
-      view_, "window.__VEXMAR_DELIVER__(id, payload);", -1, g_variant_builder_end(&arguments), nullptr, nullptr,
-      nullptr,
+      view_, "window.__VEXMAR_DELIVER__(id, payload);", -1, g_variant_builder_end(&arguments), nullptr,
+      nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer) {
         GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
         if (value) g_object_unref(value);
         if (error) g_error_free(error);
       },

@@ -4,9 +4,9 @@
 // answers it through the router, and the delivery of channel events to page callbacks.
 #pragma once
 
-#include <string>
-
 #include <webkit2/webkit2.h>
+
+#include <string>
 
 #include "shell/bridge_request.h"
 
@@ -31,8 +31,8 @@ class Bridge {
   Channel::Sink channel_sink();
 
  private:
-  static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,
-                             gpointer self);
+  static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message,
+                             WebKitScriptMessageReply* reply, gpointer self);
   void deliver_to_page(std::int64_t channel_id, const std::string& payload_json);
 
   RequestRouter& router_;

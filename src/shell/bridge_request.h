@@ -6,15 +6,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "base/result.h"
-#include "config/access_grants.h"
 #include "commands/invoke.h"
+#include "config/access_grants.h"
 #include "shell/plugin.h"
 
 namespace vexmar::shell {

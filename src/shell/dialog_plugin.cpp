@@ -44,10 +44,13 @@ void add_filters(GtkFileChooser* chooser, const nlohmann::json& options) {
     if (!filter.is_object()) continue;
     GtkFileFilter* gtk_filter = gtk_file_filter_new();
     auto name = filter.find("name");
-    gtk_file_filter_set_name(gtk_filter, name != filter.end() && name->is_string() ? name->get_ref<const std::string&>().c_str() : "");
+    gtk_file_filter_set_name(gtk_filter, name != filter.end() && name->is_string()
+                                             ? name->get_ref<const std::string&>().c_str()
+                                             : "");
     if (auto extensions = filter.find("extensions"); extensions != filter.end() && extensions->is_array()) {
       for (const auto& extension : *extensions) {
-        if (extension.is_string()) gtk_file_filter_add_pattern(gtk_filter, extension_pattern(extension.get<std::string>()).c_str());
+        if (extension.is_string())
+          gtk_file_filter_add_pattern(gtk_filter, extension_pattern(extension.get<std::string>()).c_str());
       }
     }
     gtk_file_chooser_add_filter(chooser, gtk_filter);
@@ -96,11 +99,13 @@ class DialogPlugin final : public Plugin {
   std::string name() const override { return "dialog"; }
 
   void call(const std::string& operation, const nlohmann::json& args, PluginReply reply) override {
-    if (operation != "open" && operation != "save") return reply.reject(unknown_operation_text(name(), operation));
+    if (operation != "open" && operation != "save")
+      return reply.reject(unknown_operation_text(name(), operation));
     const bool saving = operation == "save";
     static const nlohmann::json no_options = nlohmann::json::object();
     const nlohmann::json& options =
-        args.is_object() && args.contains("options") && args["options"].is_object() ? args["options"] : no_options;
+        args.is_object() && args.contains("options") && args["options"].is_object() ? args["options"]
+                                                                                    : no_options;
     const bool multiple = !saving && options.value("multiple", false);
 
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(

@@ -15,7 +15,7 @@ struct DragState {
   bool dropping = false;              // the drop asked for the data
   std::vector<std::string> paths;
   int x = 0, y = 0;
-  guint leave_source = 0;             // a deferred "leave"
+  guint leave_source = 0;  // a deferred "leave"
 };
 
 GdkAtom uri_list_atom() { return gdk_atom_intern_static_string("text/uri-list"); }
@@ -34,7 +34,7 @@ bool is_external_file_drag(GdkDragContext* context) {
 
 nlohmann::json position(const DragState& state) { return {{"x", state.x}, {"y", state.y}}; }
 
-void emit(const DragState& state, nlohmann::json event) { state.hub->emit(drag_drop_event, event); }
+void emit(const DragState& state, const nlohmann::json& event) { state.hub->emit(drag_drop_event, event); }
 
 // Drops a deferred "leave" that has not been sent yet.
 void cancel_deferred_leave(DragState& state) {
@@ -95,7 +95,8 @@ void on_leave(GtkWidget* widget, GdkDragContext* context, guint, gpointer data) 
   if (state->context != context) return;
   g_signal_stop_emission_by_name(widget, "drag-leave");
   // GTK sends a leave right before every drop; only a leave not followed by a drop counts.
-  if (!state->dropping && !state->leave_source) state->leave_source = g_timeout_add(100, send_deferred_leave, state);
+  if (!state->dropping && !state->leave_source)
+    state->leave_source = g_timeout_add(100, send_deferred_leave, state);
 }
 
 gboolean on_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
@@ -110,8 +111,8 @@ gboolean on_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, gui
   return TRUE;
 }
 
-void on_data_received(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectionData* selection, guint,
-                      guint time, gpointer data) {
+void on_data_received(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectionData* selection,
+                      guint, guint time, gpointer data) {
   auto* state = static_cast<DragState*>(data);
   if (state->context != context) return;
   g_signal_stop_emission_by_name(widget, "drag-data-received");
@@ -140,12 +141,11 @@ void attach_drag_drop(WebKitWebView* view, EventHub& hub) {
   g_signal_connect(widget, "drag-leave", G_CALLBACK(on_leave), state);
   g_signal_connect(widget, "drag-drop", G_CALLBACK(on_drop), state);
   g_signal_connect(widget, "drag-data-received", G_CALLBACK(on_data_received), state);
-  g_object_set_data_full(G_OBJECT(widget), "vexmar-drag-state", state,
-                         [](gpointer data) {
-                           auto* drag = static_cast<DragState*>(data);
-                           cancel_deferred_leave(*drag);
-                           delete drag;
-                         });
+  g_object_set_data_full(G_OBJECT(widget), "vexmar-drag-state", state, [](gpointer data) {
+    auto* drag = static_cast<DragState*>(data);
+    cancel_deferred_leave(*drag);
+    delete drag;
+  });
 }
 
 }  // namespace vexmar::shell

@@ -40,7 +40,8 @@ class EventPlugin final : public Plugin {
     if (!event) return reply.reject(event.error());
     if (operation == "listen") {
       Channel channel = reply.channel(args.value("handler", nlohmann::json()));
-      if (!channel.valid()) return reply.reject(invalid_argument_text(plugin, operation, "\"handler\" must be a callback"));
+      if (!channel.valid())
+        return reply.reject(invalid_argument_text(plugin, operation, "\"handler\" must be a callback"));
       return reply.resolve(hub_.listen(*event, std::move(channel)));
     }
     if (operation == "unlisten") {

@@ -12,7 +12,8 @@ GtkWindow* the_window = nullptr;
 
 // Only the application's own pages may load in the view; links elsewhere and dropped files
 // are ignored, and no second window opens.
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);
@@ -37,9 +38,9 @@ void on_destroy(GtkWidget*, gpointer) {
 
 GtkWindow* main_window() { return the_window; }
 
-Result<MainWindowParts> create_main_window(const config::WindowSettings& settings, const config::WindowIcon& icon,
-                                           WebKitWebContext* context, WebKitUserContentManager* content,
-                                           bool controlled_by_automation) {
+Result<MainWindowParts> create_main_window(const config::WindowSettings& settings,
+                                           const config::WindowIcon& icon, WebKitWebContext* context,
+                                           WebKitUserContentManager* content, bool controlled_by_automation) {
   GtkWidget* window_widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (!window_widget) return fail("the window could not be created");
   GtkWindow* window = GTK_WINDOW(window_widget);
@@ -56,8 +57,8 @@ Result<MainWindowParts> create_main_window(const config::WindowSettings& setting
   }
   if (settings.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
 
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height,
-                                               icon.width * 4, nullptr, nullptr);
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                               icon.height, icon.width * 4, nullptr, nullptr);
   gtk_window_set_icon(window, pixbuf);
   g_object_unref(pixbuf);
 
@@ -68,9 +69,9 @@ Result<MainWindowParts> create_main_window(const config::WindowSettings& setting
     gtk_widget_set_app_paintable(window_widget, TRUE);
   }
 
-  GtkWidget* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                                   "user-content-manager", content, "is-controlled-by-automation",
-                                                   controlled_by_automation, nullptr));
+  GtkWidget* view_widget =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                              "is-controlled-by-automation", controlled_by_automation, nullptr));
   if (!view_widget) {
     gtk_widget_destroy(window_widget);
     return fail("the web view could not be created");

@@ -19,8 +19,8 @@ struct MainWindowParts {
 
 // Makes the window and its web view showing the application's start page. Fails when the
 // toolkit or WebKit cannot make either.
-Result<MainWindowParts> create_main_window(const config::WindowSettings& settings, const config::WindowIcon& icon,
-                                           WebKitWebContext* context, WebKitUserContentManager* content,
-                                           bool controlled_by_automation);
+Result<MainWindowParts> create_main_window(const config::WindowSettings& settings,
+                                           const config::WindowIcon& icon, WebKitWebContext* context,
+                                           WebKitUserContentManager* content, bool controlled_by_automation);
 
 }  // namespace vexmar::shell

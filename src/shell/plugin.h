@@ -17,10 +17,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
-
-#include <nlohmann/json.hpp>
 
 namespace vexmar::shell {
 
@@ -66,9 +65,7 @@ class PluginReply {
                                        std::move(channels))) {}
 
   void resolve(const nlohmann::json& value) const { state_->answer(true, to_json_text(value)); }
-  void reject(const std::string& text) const {
-    state_->answer(false, to_json_text(nlohmann::json(text)));
-  }
+  void reject(const std::string& text) const { state_->answer(false, to_json_text(nlohmann::json(text))); }
 
   // The same with the answer already serialized: a JSON text, and an error as a JSON string.
   void resolve_json_text(std::string json) const { state_->answer(true, std::move(json)); }
@@ -87,8 +84,7 @@ class PluginReply {
 
  private:
   struct State {
-    State(std::string plugin_name, std::string operation_name, Deliver deliver_fn,
-          Channel::Sink channel_sink)
+    State(std::string plugin_name, std::string operation_name, Deliver deliver_fn, Channel::Sink channel_sink)
         : plugin(std::move(plugin_name)),
           operation(std::move(operation_name)),
           deliver(std::move(deliver_fn)),

@@ -2,9 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "base/result.h"
 
@@ -30,7 +29,8 @@ struct ArgReader {
 
   Result<std::uint32_t> id(const char* name) const {
     auto it = args.is_object() ? args.find(name) : args.end();
-    if (!args.is_object() || it == args.end() || !it->is_number_unsigned() || it->get<std::uint64_t>() > UINT32_MAX) {
+    if (!args.is_object() || it == args.end() || !it->is_number_unsigned() ||
+        it->get<std::uint64_t>() > UINT32_MAX) {
       return fail(invalid_argument_text(plugin, operation, std::string("\"") + name + "\" must be an id"));
     }
     return static_cast<std::uint32_t>(it->get<std::uint64_t>());

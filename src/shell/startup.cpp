@@ -30,8 +30,8 @@ std::string current_thread_name() {
 }
 
 void write_panic_report(const std::string& message, std::source_location where) {
-  std::fprintf(stderr, "thread '%s' panicked at %s:%u:%u:\n%s\n", current_thread_name().c_str(), where.file_name(),
-               where.line(), where.column(), message.c_str());
+  std::fprintf(stderr, "thread '%s' panicked at %s:%u:%u:\n%s\n", current_thread_name().c_str(),
+               where.file_name(), where.line(), where.column(), message.c_str());
   std::fflush(stderr);
 }
 
@@ -71,7 +71,8 @@ ShellBuilder assemble_builder() {
   builder.set_setup([] { return ok_status(); });
   builder.add_plugin("dialog", [](const config::AppContext&) { return make_dialog_plugin(); });
   builder.add_plugin("opener", [](const config::AppContext&) { return make_opener_plugin(); });
-  builder.add_plugin("store", [](const config::AppContext& context) { return make_store_plugin(context.config); });
+  builder.add_plugin("store",
+                     [](const config::AppContext& context) { return make_store_plugin(context.config); });
   builder.add_plugin("updater", [](const config::AppContext& context) {
     return make_updater_plugin(context.config.updater, context.config.version);
   });

@@ -24,7 +24,8 @@ class StorePlugin final : public Plugin {
       nlohmann::json options = read.object_or_empty("options");
       nlohmann::json defaults = options.contains("defaults") ? options["defaults"] : nlohmann::json::object();
       auto auto_save_arg = options.find("autoSave");
-      bool auto_save = auto_save_arg != options.end() && auto_save_arg->is_boolean() && auto_save_arg->get<bool>();
+      bool auto_save =
+          auto_save_arg != options.end() && auto_save_arg->is_boolean() && auto_save_arg->get<bool>();
       auto id = stores_.load(*path, defaults, auto_save);
       return id ? reply.resolve(*id) : reply.reject(id.error());
     }

@@ -85,8 +85,8 @@ class WebShell final : public Shell {
     const std::string& identifier = context_.config.identifier;
     gchar* data_dir = g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr);
     gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr);
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir,
-                                                                     "base-cache-directory", cache_dir, nullptr);
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+        "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
     g_free(data_dir);
     g_free(cache_dir);
     WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
@@ -99,7 +99,8 @@ class WebShell final : public Shell {
     bridge_.attach(content);
 
     const config::WindowSettings& settings = context_.config.windows.front();
-    auto parts = create_main_window(settings, *context_.default_window_icon, web_context, content, automation_);
+    auto parts =
+        create_main_window(settings, *context_.default_window_icon, web_context, content, automation_);
     g_object_unref(content);
     if (!parts) setup_failed(parts.error());
     view_ = parts->view;
@@ -107,7 +108,8 @@ class WebShell final : public Shell {
     if (settings.drag_drop_enabled) attach_drag_drop(view_, events_);
     attach_context_menu_filter(view_);
     // A new document brings its own callbacks; listeners of the one before are gone.
-    g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer hub) {
+    g_signal_connect(view_, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer hub) {
                        if (event == WEBKIT_LOAD_COMMITTED) static_cast<EventHub*>(hub)->clear();
                      }),
                      &events_);

@@ -7,9 +7,9 @@
  *   x11_helper close WINDOW      asks window WINDOW (decimal id) to close, as a window manager's
  *                                close button does (WM_DELETE_WINDOW).
  */
-#include <gtk/gtk.h>
-#include <gdk/gdkx.h>
 #include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,12 +18,18 @@ static char **drag_uris;
 
 static void on_data_get(GtkWidget *widget, GdkDragContext *context, GtkSelectionData *data, guint info,
                         guint time, gpointer user_data) {
-  (void)widget; (void)context; (void)info; (void)time; (void)user_data;
+  (void)widget;
+  (void)context;
+  (void)info;
+  (void)time;
+  (void)user_data;
   gtk_selection_data_set_uris(data, drag_uris);
 }
 
 static void on_drag_end(GtkWidget *widget, GdkDragContext *context, gpointer user_data) {
-  (void)widget; (void)context; (void)user_data;
+  (void)widget;
+  (void)context;
+  (void)user_data;
   printf("done\n");
   fflush(stdout);
   gtk_main_quit();
@@ -37,7 +43,9 @@ static gboolean announce_ready(gpointer data) {
 }
 
 static void on_map(GtkWidget *widget, GdkEvent *event, gpointer data) {
-  (void)widget; (void)event; (void)data;
+  (void)widget;
+  (void)event;
+  (void)data;
   g_timeout_add(200, announce_ready, NULL);
 }
 

@@ -8,10 +8,10 @@
 #include <filesystem>
 
 #include "base/os.h"
-#include "merge/export/delimited_writer.h"
 #include "merge/combine/preview.h"
-#include "merge/worker_thread.h"
+#include "merge/export/delimited_writer.h"
 #include "merge/export/xlsx_export.h"
+#include "merge/worker_thread.h"
 #include "merge_fixtures.h"
 #include "parse/workbooks/workbook.h"
 #include "support/fake_os.h"

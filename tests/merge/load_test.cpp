@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "merge/table/blank_text.h"
 #include "merge/load/delimited_scan.h"
+#include "merge/table/blank_text.h"
 #include "merge_fixtures.h"
 #include "parse/text/delimited_reader.h"
 

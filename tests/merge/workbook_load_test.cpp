@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "merge/load/load.h"
 #include "merge/combine/merge_dispatch.h"
 #include "merge/export/zip_writer.h"
+#include "merge/load/load.h"
 #include "merge_fixtures.h"
 
 namespace vexmar::merge {

@@ -17,8 +17,8 @@
 
 #include "merge/export/xlsx_cell_text.h"
 #include "merge_fixtures.h"
-#include "parse/workbooks/workbook.h"
 #include "parse/containers/zip_archive.h"
+#include "parse/workbooks/workbook.h"
 #include "support/zip_entry_names.h"
 
 namespace vexmar::merge {
@@ -310,9 +310,10 @@ std::string sheet_xml(const std::string& path) {
   auto archive = parse::ZipArchive::open(path);
   EXPECT_TRUE(archive.ok());
   if (!archive.ok()) return "";
-  EXPECT_EQ(test_support::zip_entry_names(path), (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels",
-                                                              "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
-                                                              "xl/styles.xml", "xl/worksheets/sheet1.xml"}));
+  EXPECT_EQ(
+      test_support::zip_entry_names(path),
+      (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml",
+                                "xl/_rels/workbook.xml.rels", "xl/styles.xml", "xl/worksheets/sheet1.xml"}));
   auto sheet = archive->read(*archive->find("xl/worksheets/sheet1.xml"));
   EXPECT_TRUE(sheet.ok());
   return sheet.ok() ? *sheet : "";

@@ -96,7 +96,8 @@ TEST(CompoundFile, FatListedInDifatSectors) {
   Result<CellRange> range = (*book)->read_sheet("Big");
   ASSERT_TRUE(range.ok()) << range.error();
   ASSERT_EQ(range->height, 600u);
-  for (size_t row = 0; row < range->height; ++row) ASSERT_EQ(cell_to_text(range->at(row, 0)), std::to_string(row));
+  for (size_t row = 0; row < range->height; ++row)
+    ASSERT_EQ(cell_to_text(range->at(row, 0)), std::to_string(row));
 }
 
 TEST(CompoundFile, DamagedHeaderFieldsAreRefused) {

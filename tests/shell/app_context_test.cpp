@@ -19,9 +19,9 @@ TEST(AppContext, Identity) {
   EXPECT_EQ(config.identifier, "com.vexmar.app");
   EXPECT_EQ(config.frontend_dist, "../out");
   EXPECT_EQ(config.dev_url, "http://localhost:3000/");
-  EXPECT_EQ(config.bundle_icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                                           "icons/128x128@2x.png", "icons/icon.icns",
-                                                           "icons/icon.ico"}));
+  EXPECT_EQ(config.bundle_icons,
+            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                      "icons/icon.icns", "icons/icon.ico"}));
 }
 
 TEST(AppContext, TheOneWindow) {
@@ -81,9 +81,10 @@ TEST(AppContext, UpdaterSettingsFromTheBuild) {
   // The key decodes to a minisign public-key file: a comment line and a key line.
   std::string file(updater.pubkey.size(), '\0');
   std::size_t size = 0;
-  ASSERT_EQ(sodium_base642bin(reinterpret_cast<unsigned char*>(file.data()), file.size(), updater.pubkey.data(),
-                              updater.pubkey.size(), nullptr, &size, nullptr, sodium_base64_VARIANT_ORIGINAL),
-            0);
+  ASSERT_EQ(
+      sodium_base642bin(reinterpret_cast<unsigned char*>(file.data()), file.size(), updater.pubkey.data(),
+                        updater.pubkey.size(), nullptr, &size, nullptr, sodium_base64_VARIANT_ORIGINAL),
+      0);
   file.resize(size);
   auto newline = file.find('\n');
   ASSERT_NE(newline, std::string::npos);

@@ -12,8 +12,9 @@ namespace {
 std::string compress(const std::string& bytes) {
   std::string stream(BrotliEncoderMaxCompressedSize(bytes.size()) + 16, '\0');
   std::size_t size = stream.size();
-  BrotliEncoderCompress(5, 22, BROTLI_MODE_GENERIC, bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()),
-                        &size, reinterpret_cast<uint8_t*>(stream.data()));
+  BrotliEncoderCompress(5, 22, BROTLI_MODE_GENERIC, bytes.size(),
+                        reinterpret_cast<const uint8_t*>(bytes.data()), &size,
+                        reinterpret_cast<uint8_t*>(stream.data()));
   stream.resize(size);
   return stream;
 }
@@ -24,14 +25,9 @@ class AssetLookup : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::vector<std::pair<std::string, std::string>> files = {
-        {"/404.html", "not found"},
-        {"/_not-found.html", "not found"},
-        {"/docs/index.html", "docs"},
-        {"/favicon.ico", "icon"},
-        {"/index.html", "<html>home</html>"},
-        {"/my file.txt", "spaced"},
-        {"/\xEF\xBF\xBD.txt", "replaced"},
-        {"/caf\xC3\xA9.txt", "accented"},
+        {"/404.html", "not found"},        {"/_not-found.html", "not found"},    {"/docs/index.html", "docs"},
+        {"/favicon.ico", "icon"},          {"/index.html", "<html>home</html>"}, {"/my file.txt", "spaced"},
+        {"/\xEF\xBF\xBD.txt", "replaced"}, {"/caf\xC3\xA9.txt", "accented"},
     };
     for (const auto& [key, bytes] : files) {
       streams_.push_back(compress(bytes));
@@ -39,8 +35,8 @@ class AssetLookup : public ::testing::Test {
       sizes_.push_back(bytes.size());
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
-      entries_.push_back({keys_[i], reinterpret_cast<const unsigned char*>(streams_[i].data()), streams_[i].size(),
-                          sizes_[i]});
+      entries_.push_back({keys_[i], reinterpret_cast<const unsigned char*>(streams_[i].data()),
+                          streams_[i].size(), sizes_[i]});
     }
     std::sort(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
     table_ = AssetTable(entries_);

@@ -99,8 +99,9 @@ class RouterTest : public ::testing::Test {
  protected:
   RouterTest()
       : grants_(config::build_access_grants()),
-        router_(grants_, [this](commands::CommandRequest request) { return handle(std::move(request)); },
-                [](std::function<void()> task) { task(); }) {
+        router_(
+            grants_, [this](commands::CommandRequest request) { return handle(std::move(request)); },
+            [](std::function<void()> task) { task(); }) {
     for (const char* name : {"dialog", "opener", "store", "process"}) {
       router_.add_plugin(std::make_unique<EchoPlugin>(name, plugin_calls_));
     }
@@ -195,8 +196,9 @@ TEST_F(RouterTest, ApplicationCommandsSkipTheGrantsAndGoToTheHandler) {
 
 TEST_F(RouterTest, CommandsRunOnTheGivenRunner) {
   std::vector<std::function<void()>> queued;
-  RequestRouter deferred(grants_, [this](commands::CommandRequest request) { return handle(std::move(request)); },
-                         [&queued](std::function<void()> task) { queued.push_back(std::move(task)); });
+  RequestRouter deferred(
+      grants_, [this](commands::CommandRequest request) { return handle(std::move(request)); },
+      [&queued](std::function<void()> task) { queued.push_back(std::move(task)); });
   std::vector<Answered> answers;
   deferred.route(
       BridgeMessage{"parse_file", nlohmann::json::object()}, Caller{"main", "main", true},

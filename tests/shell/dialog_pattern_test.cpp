@@ -14,7 +14,8 @@ TEST(DialogFilter, ExtensionsMatchInAnyLetterCase) {
       {"*", "*"},
       {"a*b", "*.[aA][*][bB]"},
   };
-  for (const auto& [extension, pattern] : cases) EXPECT_EQ(extension_pattern(extension), pattern) << extension;
+  for (const auto& [extension, pattern] : cases)
+    EXPECT_EQ(extension_pattern(extension), pattern) << extension;
 }
 
 }  // namespace

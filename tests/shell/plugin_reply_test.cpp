@@ -75,8 +75,9 @@ TEST(EventHub, ListenersGetEventsUntilTheyLeave) {
   hub.emit("window:drag-drop", {{"type", "leave"}});
   hub.unlisten("window:drag-drop", first);
   hub.emit("window:drag-drop", {{"type", "over"}});
-  EXPECT_EQ(recorder.events, (std::vector<std::pair<std::int64_t, std::string>>{
-                                 {1, R"({"type":"leave"})"}, {2, R"({"type":"leave"})"}, {2, R"({"type":"over"})"}}));
+  EXPECT_EQ(recorder.events,
+            (std::vector<std::pair<std::int64_t, std::string>>{
+                {1, R"({"type":"leave"})"}, {2, R"({"type":"leave"})"}, {2, R"({"type":"over"})"}}));
 }
 
 }  // namespace

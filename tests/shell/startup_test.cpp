@@ -25,14 +25,17 @@ class StartupFailure : public ::testing::Test {
 TEST_F(StartupFailure, ConfigurationThreadCannotStart) {
   StartupSteps failing = steps();
   failing.config_stack_size = std::size_t(1) << 62;  // no system gives a thread this stack
-  EXPECT_EXIT(run_with(failing), ::testing::ExitedWithCode(101),
-              "thread 'main' panicked at .*startup.cpp:[0-9]+:[0-9]+:\nunable to create thread with 8MiB stack: "
-              ".*\\(os error [0-9]+\\)");
+  EXPECT_EXIT(
+      run_with(failing), ::testing::ExitedWithCode(101),
+      "thread 'main' panicked at .*startup.cpp:[0-9]+:[0-9]+:\nunable to create thread with 8MiB stack: "
+      ".*\\(os error [0-9]+\\)");
 }
 
 TEST_F(StartupFailure, ConfigurationThreadEndsAbnormally) {
   StartupSteps failing = steps();
-  failing.context_thread_body = []() -> config::AppContext { throw std::runtime_error("invalid package version x"); };
+  failing.context_thread_body = []() -> config::AppContext {
+    throw std::runtime_error("invalid package version x");
+  };
   EXPECT_EXIT(run_with(failing), ::testing::ExitedWithCode(101),
               "thread 'context-builder' panicked at .*:\ninvalid package version x\n"
               "the generated application context failed during its creation");

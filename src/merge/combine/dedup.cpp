@@ -2,9 +2,9 @@
 
 #include <bit>
 
-#include "merge/table/cell_hash.h"
 #include "merge/merge_errors.h"
 #include "merge/parallel.h"
+#include "merge/table/cell_hash.h"
 #include "merge/table/row_hash_set.h"
 
 namespace vexmar::merge {

@@ -3,9 +3,9 @@
 #include "base/out_of_memory.h"
 #include "merge/combine/column_order.h"
 #include "merge/combine/dedup.h"
-#include "merge/merge_errors.h"
 #include "merge/combine/side_by_side_merge.h"
 #include "merge/combine/vertical_merge.h"
+#include "merge/merge_errors.h"
 
 namespace vexmar::merge {
 

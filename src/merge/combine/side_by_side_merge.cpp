@@ -1,9 +1,9 @@
 #include "merge/combine/side_by_side_merge.h"
 
-#include "merge/table/key_index.h"
 #include "merge/load/load.h"
 #include "merge/merge_errors.h"
 #include "merge/parallel.h"
+#include "merge/table/key_index.h"
 #include "merge/table/table_ops.h"
 
 namespace vexmar::merge {

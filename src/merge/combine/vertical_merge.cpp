@@ -1,7 +1,7 @@
 #include "merge/combine/vertical_merge.h"
 
-#include "merge/table/cell_hash.h"
 #include "merge/load/load.h"
+#include "merge/table/cell_hash.h"
 #include "merge/table/row_hash_set.h"
 #include "merge/table/table_ops.h"
 

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "merge/merge_errors.h"
 #include "merge/export/output_file.h"
+#include "merge/merge_errors.h"
 #include "merge/parallel.h"
 
 namespace vexmar::merge {

@@ -3,11 +3,11 @@
 #include <optional>
 
 #include "base/out_of_memory.h"
-#include "merge/export/delimited_writer.h"
 #include "merge/combine/merge_dispatch.h"
+#include "merge/export/delimited_writer.h"
+#include "merge/export/xlsx_export.h"
 #include "merge/merge_errors.h"
 #include "merge/worker_thread.h"
-#include "merge/export/xlsx_export.h"
 #include "parse/text/text_decode.h"
 
 namespace vexmar::merge {

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "base/unicode.h"
-#include "merge/merge_errors.h"
 #include "merge/export/output_file.h"
-#include "merge/parallel.h"
 #include "merge/export/parallel_deflate.h"
 #include "merge/export/xlsx_cell_text.h"
 #include "merge/export/zip_writer.h"
+#include "merge/merge_errors.h"
+#include "merge/parallel.h"
 
 namespace vexmar::merge {
 
@@ -292,7 +292,9 @@ Status write_sheet_range(const SheetPlan& plan, size_t range, DeflateRange& out)
 }
 
 // A failure of the ZIP writer or below it, as the export words it.
-Status saved(const Status& status) { return status ? status : fail(errors::failed_to_save_xlsx(status.error())); }
+Status saved(const Status& status) {
+  return status ? status : fail(errors::failed_to_save_xlsx(status.error()));
+}
 
 std::string xml_part(std::string_view body) { return std::string(kXmlDeclaration) + std::string(body); }
 

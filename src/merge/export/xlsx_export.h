@@ -4,8 +4,8 @@
 #include <string>
 
 #include "base/result.h"
-#include "merge/export/byte_sink.h"
 #include "merge/combine/merge_options.h"
+#include "merge/export/byte_sink.h"
 #include "merge/table/table.h"
 
 namespace vexmar::merge {

@@ -6,12 +6,12 @@
 #include <thread>
 
 #include "base/out_of_memory.h"
-#include "merge/table/blank_text.h"
 #include "merge/load/delimited_scan.h"
+#include "merge/load/workbook_table.h"
 #include "merge/merge_errors.h"
 #include "merge/parallel.h"
+#include "merge/table/blank_text.h"
 #include "merge/table/text_buffer.h"
-#include "merge/load/workbook_table.h"
 #include "parse/probe/file_format.h"
 #include "parse/probe/file_path.h"
 #include "parse/workbooks/workbook.h"
@@ -137,7 +137,7 @@ Result<Table> table_of(OpenedFile opened, size_t threads) {
   } else {
     parse::Delimiter delimiter =
         opened.delimiter ? *opened.delimiter : parse::detect_delimiter_in_text(opened.text->view());
-    table = table_from_delimited_text(std::move(opened.text), static_cast<char>(delimiter), config.header_row,
+    table = table_from_delimited_text(opened.text, static_cast<char>(delimiter), config.header_row,
                                       config.skip_empty_rows, threads);
   }
   if (!table) return table;
@@ -232,9 +232,9 @@ std::vector<parse::TextRow> retain_non_blank_rows(std::vector<parse::TextRow> ro
   return rows;
 }
 
-Result<Table> table_from_delimited_text(const std::shared_ptr<const parse::DecodedText>& decoded, char delimiter,
-                                        uint64_t header_row, bool skip_empty_rows, size_t threads,
-                                        size_t min_chunk_bytes) {
+Result<Table> table_from_delimited_text(const std::shared_ptr<const parse::DecodedText>& decoded,
+                                        char delimiter, uint64_t header_row, bool skip_empty_rows,
+                                        size_t threads, size_t min_chunk_bytes) {
   std::string_view text = decoded->view();
   auto header_buffer = std::make_shared<TextBuffer>();
   RecordScanner header_scanner(text, 0, text.size(), delimiter, *header_buffer);
@@ -289,8 +289,8 @@ Result<Table> read_delimited_table(const FileConfig& config, std::optional<parse
   if (!read) return read.failure();
   auto text = std::move(read).value();
   parse::Delimiter chosen = delimiter ? *delimiter : parse::detect_delimiter_in_text(text->view());
-  return table_from_delimited_text(std::move(text), static_cast<char>(chosen), config.header_row,
-                                   config.skip_empty_rows, threads);
+  return table_from_delimited_text(text, static_cast<char>(chosen), config.header_row, config.skip_empty_rows,
+                                   threads);
 }
 
 Result<Table> load_file_table(const FileConfig& config, size_t threads) {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "merge/table/blank_text.h"
 #include "merge/parallel.h"
+#include "merge/table/blank_text.h"
 #include "merge/table/text_buffer.h"
 
 namespace vexmar::merge {

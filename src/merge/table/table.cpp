@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "merge/table/cell_hash.h"
 #include "merge/merge_errors.h"
+#include "merge/table/cell_hash.h"
 #include "merge/table/row_hash_set.h"
 
 namespace vexmar::merge {

@@ -350,17 +350,17 @@ struct XmlStream::Impl {
   // Splits a name at its colon. False when a colon is where a prefixed name cannot have one:
   // first, last, twice, or before a character that cannot begin a name.
   bool split(const char* raw, QualifiedName& name) {
-    size_t size = std::strlen(raw);
-    const void* colon = std::memchr(raw, ':', size);
-    if (colon == nullptr) {
-      name = {{}, std::string_view(raw, size)};
+    std::string_view whole(raw);
+    size_t at = whole.find(':');
+    if (at == std::string_view::npos) {
+      name = {{}, whole};
       return true;
     }
-    size_t at = static_cast<const char*>(colon) - raw;
-    if (at == 0 || at + 1 == size || std::memchr(raw + at + 1, ':', size - at - 1) != nullptr ||
-        !may_start_local(raw + at + 1))
+    std::string_view local = whole.substr(at + 1);
+    if (at == 0 || local.empty() || local.find(':') != std::string_view::npos ||
+        !may_start_local(local.data()))
       return false;
-    name = {std::string_view(raw, at), std::string_view(raw + at + 1, size - at - 1)};
+    name = {whole.substr(0, at), local};
     return true;
   }
 

@@ -25,7 +25,8 @@ struct FileMeta {
 Result<FileMeta> probe_file(const std::string& path);
 
 // Delimited text: "Sheet1", first record as columns, records after it counted.
-Result<FileMeta> parse_delimited_file(const std::string& path, Delimiter delimiter, const std::string& format);
+Result<FileMeta> parse_delimited_file(const std::string& path, Delimiter delimiter,
+                                      const std::string& format);
 
 // Workbook: "Could not open file: {cause}", "File contains no sheets.",
 // "Could not read sheet '{name}': {cause}".

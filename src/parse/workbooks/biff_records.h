@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "parse/workbooks/cell_value.h"
 #include "parse/text/code_page.h"
+#include "parse/workbooks/cell_value.h"
 
 namespace vexmar::parse {
 

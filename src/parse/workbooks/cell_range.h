@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "parse/workbooks/cell_value.h"
 #include "parse/text/text_row.h"
+#include "parse/workbooks/cell_value.h"
 
 namespace vexmar::parse {
 

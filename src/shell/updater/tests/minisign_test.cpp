@@ -30,7 +30,8 @@ Status verify(std::string_view data, const std::string& signature_text, const st
 TEST(Minisign, AcceptsPrehashedAndLegacySignatures) {
   auto keys = make_key_pair();
   for (bool prehashed : {true, false}) {
-    auto status = verify("new program", signature_file(keys, "new program", prehashed), public_key_setting(keys));
+    auto status =
+        verify("new program", signature_file(keys, "new program", prehashed), public_key_setting(keys));
     EXPECT_TRUE(status) << (prehashed ? "ED: " : "Ed: ") << status.error();
   }
 }
@@ -63,8 +64,8 @@ TEST(Minisign, RefusesWhatDoesNotMatch) {
        "The update's signature does not match the downloaded file"},
       {"forged trusted comment", "program", forged_comment, public_key_setting(keys),
        "The update signature's trusted comment is not authentic"},
-      {"legacy signature of other data", "program", signature_file(keys, "other", false), public_key_setting(keys),
-       "The update's signature does not match the downloaded file"},
+      {"legacy signature of other data", "program", signature_file(keys, "other", false),
+       public_key_setting(keys), "The update's signature does not match the downloaded file"},
   };
   for (const auto& c : cases) {
     auto status = verify(c.data, c.signature, c.key);
@@ -116,7 +117,8 @@ std::string with_line(const std::string& file, std::size_t line_idx, const std::
 TEST(Minisign, RefusesMalformedTexts) {
   auto keys = make_key_pair();
   std::string good = signature_file(keys, "x");
-  auto signature_line = decode_base64(good.substr(good.find('\n') + 1, good.find("\ntrusted") - good.find('\n') - 1));
+  auto signature_line =
+      decode_base64(good.substr(good.find('\n') + 1, good.find("\ntrusted") - good.find('\n') - 1));
   ASSERT_TRUE(signature_line);
   std::string other_algorithm = "EX" + signature_line->substr(2);
 
@@ -130,7 +132,8 @@ TEST(Minisign, RefusesMalformedTexts) {
       {to_base64(with_line(good, 1, "AAAA")), "Invalid update signature: the signature line is malformed"},
       {to_base64(with_line(good, 1, to_base64(other_algorithm))),
        "Invalid update signature: the signature algorithm is unknown"},
-      {to_base64(with_line(good, 2, "comment: t")), "Invalid update signature: the trusted comment is missing"},
+      {to_base64(with_line(good, 2, "comment: t")),
+       "Invalid update signature: the trusted comment is missing"},
       {to_base64(with_line(good, 3, "AAAA")), "Invalid update signature: the global signature is malformed"},
   };
   for (const auto& c : signatures) {
@@ -144,7 +147,8 @@ TEST(Minisign, RefusesMalformedTexts) {
   };
   const KeyCase key_cases[] = {
       {"%%%", "Invalid update public key: the key is not base64 text"},
-      {to_base64("untrusted comment: only a comment"), "Invalid update public key: the key file has no key line"},
+      {to_base64("untrusted comment: only a comment"),
+       "Invalid update public key: the key file has no key line"},
       {to_base64("c\n" + to_base64("Ed123") + "\n"), "Invalid update public key: the key line is malformed"},
       {to_base64("c\n" + to_base64(std::string("Xd") + std::string(40, 'k')) + "\n"),
        "Invalid update public key: the key is not an Ed25519 key"},
@@ -166,13 +170,14 @@ TEST(Minisign, AcceptsFilesOfTheMinisignTool) {
   ASSERT_EQ(std::system(make_keys.c_str()), 0);
   std::string key_setting = to_base64(testing::read_file(at("key.pub")));
   for (const char* legacy : {"", " -l"}) {
-    std::string sign = "minisign -S" + std::string(legacy) + " -s " + at("key.sec") + " -m " + at("artifact") +
-                       " -x " + at("artifact.minisig") + " -t 'file:artifact' >/dev/null";
+    std::string sign = "minisign -S" + std::string(legacy) + " -s " + at("key.sec") + " -m " +
+                       at("artifact") + " -x " + at("artifact.minisig") + " -t 'file:artifact' >/dev/null";
     ASSERT_EQ(std::system(sign.c_str()), 0);
-    auto status = verify(testing::read_file(at("artifact")), testing::read_file(at("artifact.minisig")), key_setting);
+    auto status =
+        verify(testing::read_file(at("artifact")), testing::read_file(at("artifact.minisig")), key_setting);
     EXPECT_TRUE(status) << legacy << ": " << status.error();
-    auto tampered = verify(testing::read_file(at("artifact")) + "x", testing::read_file(at("artifact.minisig")),
-                           key_setting);
+    auto tampered = verify(testing::read_file(at("artifact")) + "x",
+                           testing::read_file(at("artifact.minisig")), key_setting);
     EXPECT_FALSE(tampered) << legacy;
   }
 }

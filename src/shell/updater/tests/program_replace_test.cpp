@@ -18,7 +18,7 @@ std::span<const unsigned char> bytes_of(std::string_view text) {
 }
 
 mode_t mode_of(const fs::path& path) {
-  struct stat info{};
+  struct stat info {};
   ::stat(path.c_str(), &info);
   return info.st_mode & 07777;
 }

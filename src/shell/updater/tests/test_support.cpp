@@ -18,8 +18,8 @@ namespace vexmar::updater::testing {
 
 std::string to_base64(std::string_view bytes) {
   std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
   out.resize(out.size() - 1);
   return out;
 }
@@ -48,8 +48,8 @@ std::string signature_file(const TestKeyPair& keys, std::string_view data, bool 
   std::array<unsigned char, 64> digest{};
   std::string_view message = data;
   if (prehashed) {
-    crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const unsigned char*>(data.data()), data.size(),
-                       nullptr, 0);
+    crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const unsigned char*>(data.data()),
+                       data.size(), nullptr, 0);
     message = std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size());
   }
   std::array<unsigned char, 64> signature{};
@@ -59,9 +59,11 @@ std::string signature_file(const TestKeyPair& keys, std::string_view data, bool 
   std::array<unsigned char, 64> global{};
   crypto_sign_detached(global.data(), nullptr, reinterpret_cast<const unsigned char*>(global_message.data()),
                        global_message.size(), keys.secret_key.data());
-  std::string line = std::string(prehashed ? "ED" : "Ed") + as_text(keys.key_id.data(), 8) + as_text(signature.data(), 64);
-  return "untrusted comment: signature from minisign secret key\n" + to_base64(line) + "\ntrusted comment: " +
-         std::string(trusted_comment) + "\n" + to_base64(as_text(global.data(), 64)) + "\n";
+  std::string line =
+      std::string(prehashed ? "ED" : "Ed") + as_text(keys.key_id.data(), 8) + as_text(signature.data(), 64);
+  return "untrusted comment: signature from minisign secret key\n" + to_base64(line) +
+         "\ntrusted comment: " + std::string(trusted_comment) + "\n" + to_base64(as_text(global.data(), 64)) +
+         "\n";
 }
 
 std::string release_signature_file(const TestKeyPair& keys, std::string_view data, std::string_view version,
@@ -79,7 +81,7 @@ TestServer::TestServer(const std::filesystem::path& root) {
   std::string root_text = root.string();
   std::string certs_text = certs_.path().string();
   const char* argv[] = {"/usr/bin/python3", VEXMAR_UPDATER_TEST_SERVER, "--root", root_text.c_str(),
-                        "--certs", certs_text.c_str(), nullptr};
+                        "--certs",          certs_text.c_str(),         nullptr};
   int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);

@@ -23,13 +23,17 @@ struct Answer {
 
 // Calls one operation as the shell would and waits for its answer; channel events sent to
 // callback 7 are collected in `events`.
-Answer call(Plugin& plugin, const std::string& operation, const json& args, std::vector<json>* events = nullptr) {
+Answer call(Plugin& plugin, const std::string& operation, const json& args,
+            std::vector<json>* events = nullptr) {
   auto promise = std::make_shared<std::promise<Answer>>();
   auto answered = promise->get_future();
   auto mutex = std::make_shared<std::mutex>();
   PluginReply reply(
-      "updater", operation, [promise](bool ok, std::string text) { promise->set_value({ok, json::parse(text)}); },
-      [events, mutex](std::int64_t channel, std::string payload) {
+      "updater", operation,
+      [promise](bool ok, const std::string& text) {
+        promise->set_value({ok, json::parse(text)});
+      },
+      [events, mutex](std::int64_t channel, const std::string& payload) {
         std::lock_guard lock(*mutex);
         EXPECT_EQ(channel, 7);
         if (events) events->push_back(json::parse(payload));
@@ -151,7 +155,8 @@ TEST_F(UpdaterPluginTest, FailedCheckRejectsWithItsText) {
                             server_.ca_pem()});
   Answer found = call(*unreachable, "check", json::object());
   EXPECT_FALSE(found.ok);
-  EXPECT_TRUE(found.value.get<std::string>().starts_with("Could not fetch a valid update manifest: ")) << found.value;
+  EXPECT_TRUE(found.value.get<std::string>().starts_with("Could not fetch a valid update manifest: "))
+      << found.value;
 }
 
 }  // namespace

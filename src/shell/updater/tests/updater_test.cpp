@@ -36,17 +36,20 @@ class UpdaterTest : public ::testing::Test {
 
   fs::path program() const { return program_dir_.path() / "vexmar"; }
 
-  void serve(const std::string& path, const std::string& contents) { write_file(served_.path() / path.substr(1), contents); }
+  void serve(const std::string& path, const std::string& contents) {
+    write_file(served_.path() / path.substr(1), contents);
+  }
 
   // Serves a manifest offering `version` whose artifact is at `artifact_path`, with the given
   // signature file, by default the trusted key's signature of the new program as that version.
-  void offer(const std::string& manifest_path, const std::string& version, const std::string& artifact_path = "/vexmar-new",
-             const std::string& signature_text = "") {
+  void offer(const std::string& manifest_path, const std::string& version,
+             const std::string& artifact_path = "/vexmar-new", const std::string& signature_text = "") {
     std::string signature =
         signature_text.empty() ? release_signature_file(keys_, kNewProgram, version) : signature_text;
-    serve(manifest_path, R"({"version": ")" + version + R"(", "notes": "Faster merges", "pub_date": "2026-12-01T10:00:00Z",
-      "platforms": {"linux-x86_64": {"url": ")" + server_.url(artifact_path) + R"(", "signature": ")" +
-                             to_base64(signature) + R"("}}})");
+    serve(manifest_path,
+          R"({"version": ")" + version + R"(", "notes": "Faster merges", "pub_date": "2026-12-01T10:00:00Z",
+      "platforms": {"linux-x86_64": {"url": ")" +
+              server_.url(artifact_path) + R"(", "signature": ")" + to_base64(signature) + R"("}}})");
     serve("/vexmar-new", kNewProgram);
   }
 
@@ -114,7 +117,8 @@ TEST_F(UpdaterTest, CheckFailsWhenNoEndpointAnswers) {
   std::string closed = "https://127.0.0.1:" + std::to_string(testing::closed_port()) + "/vexmar/latest.json";
   auto found = updater({closed, server_.url("/missing/latest.json")}).check();
   ASSERT_FALSE(found);
-  EXPECT_TRUE(found.error().starts_with("Could not fetch a valid update manifest: " + closed + ": ")) << found.error();
+  EXPECT_TRUE(found.error().starts_with("Could not fetch a valid update manifest: " + closed + ": "))
+      << found.error();
   EXPECT_NE(found.error().find("/missing/latest.json: "), std::string::npos) << found.error();
   EXPECT_NE(found.error().find("404"), std::string::npos) << found.error();
 }
@@ -129,13 +133,15 @@ TEST_F(UpdaterTest, RefusesUntrustedOrPlainConnections) {
                                     program(),
                                     ""});
   EXPECT_FALSE(system_trust.check());
-  auto plain = updater({"http://127.0.0.1:" + std::to_string(server_.port()) + "/vexmar/latest.json"}).check();
+  auto plain =
+      updater({"http://127.0.0.1:" + std::to_string(server_.port()) + "/vexmar/latest.json"}).check();
   ASSERT_FALSE(plain);
   EXPECT_NE(plain.error().find("Protocol \"http\" not supported"), std::string::npos) << plain.error();
 }
 
 TEST_F(UpdaterTest, NewerReleaseWithoutThisPlatformFails) {
-  serve("/vexmar/latest.json", R"({"version": "0.2.0", "platforms": {"windows-x86_64": {"url": "https://a", "signature": "b"}}})");
+  serve("/vexmar/latest.json",
+        R"({"version": "0.2.0", "platforms": {"windows-x86_64": {"url": "https://a", "signature": "b"}}})");
   auto found = updater().check();
   ASSERT_FALSE(found);
   EXPECT_EQ(found.error(), "The update manifest offers nothing for platform linux-x86_64");
@@ -162,7 +168,7 @@ TEST_F(UpdaterTest, DownloadReportsProgressInOrderAndInstalls) {
   EXPECT_EQ(received, kNewProgram.size());
 
   EXPECT_EQ(read_file(program()), kNewProgram);
-  struct stat info{};
+  struct stat info {};
   ::stat(program().c_str(), &info);
   EXPECT_EQ(info.st_mode & 07777, 0751u);
   EXPECT_EQ(std::distance(fs::directory_iterator(program_dir_.path()), fs::directory_iterator()), 1);
@@ -196,7 +202,8 @@ TEST_F(UpdaterTest, RefusedDownloadsInstallNothing) {
     ASSERT_FALSE(status) << c.name;
     EXPECT_TRUE(status.error().starts_with(c.error_start)) << c.name << ": " << status.error();
     EXPECT_EQ(read_file(program()), kOldProgram) << c.name;
-    EXPECT_EQ(std::distance(fs::directory_iterator(program_dir_.path()), fs::directory_iterator()), 1) << c.name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(program_dir_.path()), fs::directory_iterator()), 1)
+        << c.name;
   }
 }
 
