@@ -20,7 +20,18 @@ BINARY = Path(os.environ.get("VEXMAR_E2E_BINARY", REPO / "build" / "vexmar"))
 SCREENSHOT_DIR = Path(os.environ.get("VEXMAR_E2E_SCREENSHOTS", REPO / "build" / "e2e-screenshots"))
 # Where the tests' temporary folders go (pytest's tmp_path and each test's home): a folder
 # nothing else on the machine writes to, unlike /tmp (see conftest.py).
-TEMP_ROOT = Path(os.environ.get("VEXMAR_E2E_TEMP", REPO / "build" / "e2e-tmp"))
+def _temp_root() -> Path:
+    if "VEXMAR_E2E_TEMP" in os.environ:
+        return Path(os.environ["VEXMAR_E2E_TEMP"])
+    beside_build = REPO / "build" / "e2e-tmp"
+    # A checkout inside the system's temporary folder would put the typed paths back under the
+    # folder that builds churn; /var/tmp is left alone by compilers.
+    if str(beside_build).startswith(tempfile.gettempdir() + os.sep):
+        return Path("/var/tmp") / f"vexmar-e2e-{os.getuid()}"
+    return beside_build
+
+
+TEMP_ROOT = _temp_root()
 # Where each failed test's evidence goes: a screenshot and the program's output.
 FAILURE_DIR = Path(os.environ.get("VEXMAR_E2E_FAILURES", REPO / "build" / "e2e-failures"))
 

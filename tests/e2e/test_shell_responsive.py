@@ -1,5 +1,7 @@
 """The window keeps painting while an application command runs."""
 
+import os
+import threading
 import time
 
 from harness import wait_for
@@ -25,12 +27,19 @@ def file_config(path):
 
 
 def test_frames_keep_coming_during_a_long_merge(app):
+    # The last input is a named pipe that the test fills only after watching the window for a
+    # while: the merge is held on its worker thread for as long as the test needs, however fast
+    # the machine merges, and then finishes with every row.
     rows = "\n".join(f"{i},name {i},{i * 7 % 1000},city {i % 97},{i * 13 % 10007}" for i in range(300_000))
+    header = "id,name,score,city,code\n"
     inputs = []
-    for index in range(3):
+    for index in range(2):
         path = app.home.files / f"big{index}.csv"
-        path.write_text("id,name,score,city,code\n" + rows + "\n")
+        path.write_text(header + rows + "\n")
         inputs.append(path)
+    held = app.home.files / "held.csv"
+    os.mkfifo(held)
+    inputs.append(held)
     output = app.home.files / "merged.xlsx"
     settings = {"outputPath": str(output), "format": "xlsx", "includeHeader": True, "deduplicate": False,
                 "mergeDirection": "vertical", "keepUnmatched": False, "selectedUnmatchedColumns": [],
@@ -43,17 +52,23 @@ def test_frames_keep_coming_during_a_long_merge(app):
 
     app.driver.execute_script(START_MERGE, [file_config(p) for p in inputs], settings)
     samples = []  # (seconds the poll took, frames so far)
-    while len(samples) < 600:
+    while len(samples) < 20:
         started = time.monotonic()
         frames, done = app.driver.execute_script("return [window.__frames, window.__merge !== undefined]")
-        if done:
-            break
+        assert not done, app.driver.execute_script("return window.__merge")
         samples.append((time.monotonic() - started, frames))
         time.sleep(0.1)
+
+    def release():
+        with open(held, "w") as pipe:
+            pipe.write(header + rows + "\n")
+
+    writer = threading.Thread(target=release)
+    writer.start()
     result = wait_for(lambda: app.driver.execute_script("return window.__merge"), 300, message="the merge")
+    writer.join()
     assert result == {"ok": True, "value": str(output)}
 
-    assert len(samples) >= 5, f"the merge finished too quickly to observe ({len(samples)} polls)"
     slowest_poll = max(took for took, _ in samples)
     assert slowest_poll < 1.0, f"the window stopped answering for {slowest_poll:.1f}s"
     frames_during_merge = samples[-1][1] - samples[0][1]
