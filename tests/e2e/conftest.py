@@ -227,6 +227,55 @@ def _kill_group(process: subprocess.Popen) -> None:
         pass
 
 
+def _group_alive(group: int) -> bool:
+    """Whether a live (not zombie) process belongs to the group."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat_file:
+                fields = stat_file.read().rsplit(")", 1)[1].split()
+            if int(fields[2]) == group and fields[0] != "Z":
+                return True
+        except (OSError, IndexError, ValueError):
+            continue
+    return False
+
+
+def _end_group_and_settle(process: subprocess.Popen) -> None:
+    """Kills the group, waits until its processes are gone and then until the X server has
+    answered a new client. Under load Xvfb can drop a new client's connection while it is still
+    closing those of clients that just died: the next test's program then failed at its start
+    with "cannot open display"."""
+    group = process.pid
+    unreaped = process.returncode is None  # its zombie keeps the group's number from reuse
+    _kill_group(process)
+    if unreaped:
+        harness.wait_for(lambda: not _group_alive(group), 20, interval=0.05, message="the ended processes to go")
+    process.wait()
+    if os.environ.get("DISPLAY"):
+        harness.wait_for(lambda: subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True,
+                                                timeout=10).returncode == 0,
+                         20, interval=0.05, message="the X server to answer")
+
+
+def _group_runs(group: int, program: Path) -> bool:
+    """Whether a live (not zombie) process of the group runs `program`."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat_file:
+                fields = stat_file.read().rsplit(")", 1)[1].split()
+            if int(fields[2]) != group or fields[0] == "Z":
+                continue
+            if os.readlink(f"/proc/{entry}/exe") == str(program.resolve()):
+                return True
+        except (OSError, IndexError, ValueError):
+            continue
+    return False
+
+
 def _wait_unreaped(process: subprocess.Popen, seconds: float) -> None:
     """Waits up to `seconds` for the process to end, leaving it unreaped (see _kill_group)."""
     deadline = time.monotonic() + seconds
@@ -303,7 +352,8 @@ class DriverSession:
         self.port = _free_port()
         # Its own process group, so the watchdog can end the driver and the program together.
         # The program inherits the driver's output: both go to driver.err, kept for failures.
-        with open(home.root / "driver.err", "a") as output:
+        self.output = home.root / "driver.err"
+        with open(self.output, "a") as output:
             output.write(f"--- WebKitWebDriver on port {self.port}, display {os.environ.get('DISPLAY')}, "
                          f"{time.strftime('%H:%M:%S')}\n")
             output.flush()
@@ -314,11 +364,38 @@ class DriverSession:
         options = Options()
         options.binary_location = str(harness.BINARY)
         options.set_capability("browserName", "Vexmar")
-        self.driver = webdriver.Remote(command_executor=f"http://127.0.0.1:{self.port}", options=options)
+        # WebKitWebDriver waits for ever for a program that ended at its start (no display, a
+        # crash): that ends the session at once, with the program's report, not after the
+        # watchdog's time.
+        self._start_failure: str | None = None
+        session_started = threading.Event()
+        threading.Thread(target=self._watch_program_start, args=(session_started,), daemon=True).start()
+        try:
+            self.driver = webdriver.Remote(command_executor=f"http://127.0.0.1:{self.port}", options=options)
+        except Exception:
+            if self._start_failure:
+                self.process.wait()
+                raise AssertionError(self._start_failure) from None
+            raise
+        finally:
+            session_started.set()
         self.driver.set_script_timeout(60)
         harness.wait_for(lambda: self.driver.execute_script(
             "return document.readyState === 'complete' && typeof window.__VEXMAR__ === 'object'"),
             30, message="the page and its bridge")
+
+    def _watch_program_start(self, session_started: threading.Event):
+        program_seen = False
+        while not session_started.wait(0.05):
+            running = _group_runs(self.process.pid, harness.BINARY)
+            program_seen = program_seen or running
+            # The program's report of an unrecoverable error at start ends it with code 101.
+            reported = "panicked at " in self.output.read_text(errors="replace")
+            if reported or (program_seen and not running):
+                self._start_failure = ("the program ended before its WebDriver session started; "
+                                       "its standard error is in driver.err")
+                _kill_group(self.process)
+                return
 
     def _driver_ready(self) -> bool:
         try:
@@ -339,8 +416,7 @@ class DriverSession:
                 pass
             _wait_unreaped(self.process, 10)
         # Whatever the driver left behind in its group (the program, WebKit's helpers).
-        _kill_group(self.process)
-        self.process.wait()
+        _end_group_and_settle(self.process)
 
 
 class App:
@@ -400,5 +476,4 @@ def launch(app_home, watchdog):
 
     yield start
     for process in started:
-        _kill_group(process)
-        process.wait()
+        _end_group_and_settle(process)

@@ -5,6 +5,9 @@ import tempfile
 import threading
 import time
 
+import pytest
+
+from conftest import App
 from harness import SAVE_DIALOG_TITLE, answer_file_dialog, find_windows, wait_for, xdotool
 from test_shell_plugins import SAVE_DIALOG, start_dialog
 
@@ -49,3 +52,14 @@ def test_a_path_typed_into_a_dialog_is_answered_while_the_machine_churns_its_tem
     finally:
         stop.set()
         churner.join()
+
+
+def test_a_program_that_cannot_start_ends_its_session_at_once(app_home, watchdog, monkeypatch):
+    # WebKitWebDriver waits for ever for a program that ended at its start; the session then
+    # ended only when the watchdog killed the driver ("Remote end closed connection").
+    monkeypatch.setenv("DISPLAY", ":65000")
+    started = time.monotonic()
+    with pytest.raises(AssertionError, match="the program ended before its WebDriver session started"):
+        App(app_home, watchdog)
+    assert time.monotonic() - started < 60
+    assert "cannot open display: :65000" in (app_home.root / "driver.err").read_text()
