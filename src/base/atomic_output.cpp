@@ -243,8 +243,6 @@ Status AtomicOutput::write_all(const char* data, size_t size) {
   return ok_status();
 }
 
-Status AtomicOutput::close_fd() { return ok_status(); }
-
 Status AtomicOutput::sync() {
   if (synced_) return ok_status();
   if (fd_ < 0) return system_failure(EBADF);

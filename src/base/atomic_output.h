@@ -59,9 +59,6 @@ class AtomicOutput {
 
   // Writes all bytes; fails with the system's text.
   Status write_all(const char* data, size_t size);
-  // For writers that write the file through its path themselves: from here on this object
-  // writes nothing, but keeps its handle to flush the file when it is committed.
-  Status close_fd();
   // Gives the file the old one's mode and owner, flushes it to disk and closes it; fails with
   // the system's text (for example "No space left on device (os error 28)"). Called by
   // commit when not called before; a writer calls it itself to tell a failed write from a

@@ -265,14 +265,5 @@ TEST(LoadAllFilesForJoin, SparesEachFilesKey) {
   EXPECT_EQ(remove_column_name({"x", "k", "y", "k"}, "k"), (std::vector<std::string>{"x", "y"}));
 }
 
-TEST(SplitHeaderRows, HeaderAtPositionAndRowsAfter) {
-  std::vector<parse::TextRow> rows = {{"t"}, {"a", "b"}, {"1", "2"}};
-  auto split = split_header_rows(rows, 1);
-  EXPECT_EQ(split.header, (parse::TextRow{"a", "b"}));
-  EXPECT_EQ(split.data, (std::vector<parse::TextRow>{{"1", "2"}}));
-  EXPECT_TRUE(split_header_rows(rows, 3).header.empty());
-  EXPECT_EQ(retain_non_blank_rows({{" ", "\u3000"}, {"", "x"}}), (std::vector<parse::TextRow>{{"", "x"}}));
-}
-
 }  // namespace
 }  // namespace vexmar::merge

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "merge/export/output_file.h"
+#include "base/atomic_output.h"
 #include "merge/merge_errors.h"
 #include "merge/parallel.h"
 
@@ -141,7 +141,7 @@ void format_wave(const Table& table, size_t first, size_t count, const Triggers&
   });
 }
 
-Status write_texts(PendingOutput& output, const std::vector<std::string>& texts) {
+Status write_texts(AtomicOutput& output, const std::vector<std::string>& texts) {
   for (const auto& text : texts) {
     auto written = output.write_all(text.data(), text.size());
     if (!written) return written;
@@ -149,7 +149,7 @@ Status write_texts(PendingOutput& output, const std::vector<std::string>& texts)
   return ok_status();
 }
 
-Status write_rows(PendingOutput& output, const Table& table, const Triggers& triggers, char delimiter) {
+Status write_rows(AtomicOutput& output, const Table& table, const Triggers& triggers, char delimiter) {
   // A table without columns has no fields to write, whatever its height.
   if (table.width() == 0) return ok_status();
   size_t batches = (table.height() + batch_rows(table) - 1) / batch_rows(table);
@@ -189,7 +189,7 @@ Status write_rows(PendingOutput& output, const Table& table, const Triggers& tri
 }  // namespace
 
 Result<std::string> write_delimited(const Table& table, const ExportSettings& settings, char delimiter) {
-  auto output = PendingOutput::create(settings.output_path);
+  auto output = AtomicOutput::create(settings.output_path);
   if (!output) return fail(errors::could_not_create_file(output.error()));
   Triggers triggers = quote_triggers(delimiter);
   if (settings.include_header) {

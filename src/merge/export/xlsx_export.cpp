@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/atomic_output.h"
 #include "base/unicode.h"
-#include "merge/export/output_file.h"
 #include "merge/export/parallel_deflate.h"
 #include "merge/export/xlsx_cell_text.h"
 #include "merge/export/zip_writer.h"
@@ -356,7 +356,7 @@ Status write_xlsx_workbook(const Table& table, bool include_header, const ByteSi
 Result<std::string> write_xlsx(const Table& table, const ExportSettings& settings) {
   auto limits = check_xlsx_limits(table, settings.include_header);
   if (!limits) return limits.failure();
-  auto output = PendingOutput::create(settings.output_path);
+  auto output = AtomicOutput::create(settings.output_path);
   if (!output) return fail(errors::failed_to_save_xlsx(output.error()));
   Status written = write_xlsx_workbook(table, settings.include_header, [&output](std::string_view bytes) {
     return output->write_all(bytes.data(), bytes.size());

@@ -216,22 +216,6 @@ FileConfig config_for_join(const FileConfig& config, const std::string& key) {
 
 }  // namespace
 
-HeaderAndRows split_header_rows(std::vector<parse::TextRow> rows, uint64_t header_row) {
-  HeaderAndRows split;
-  if (header_row >= rows.size()) return split;
-  split.header = std::move(rows[header_row]);
-  split.data.assign(std::make_move_iterator(rows.begin() + static_cast<long>(header_row) + 1),
-                    std::make_move_iterator(rows.end()));
-  return split;
-}
-
-std::vector<parse::TextRow> retain_non_blank_rows(std::vector<parse::TextRow> rows) {
-  std::erase_if(rows, [](const parse::TextRow& row) {
-    return std::all_of(row.begin(), row.end(), [](const std::string& cell) { return is_blank_text(cell); });
-  });
-  return rows;
-}
-
 Result<Table> table_from_delimited_text(const std::shared_ptr<const parse::DecodedText>& decoded,
                                         char delimiter, uint64_t header_row, bool skip_empty_rows,
                                         size_t threads, size_t min_chunk_bytes) {

@@ -16,17 +16,6 @@
 namespace vexmar::merge {
 
 // The header and the data rows of a file, split at `headerRow`.
-struct HeaderAndRows {
-  parse::TextRow header;
-  std::vector<parse::TextRow> data;
-};
-
-// Header at `header_row` and the rows after it; both empty when there are not enough rows.
-HeaderAndRows split_header_rows(std::vector<parse::TextRow> rows, uint64_t header_row);
-
-// The rows holding at least one cell that is not blank (Unicode white space), in order.
-std::vector<parse::TextRow> retain_non_blank_rows(std::vector<parse::TextRow> rows);
-
 // The table of one file. Texts: "Unsupported format: .{ext}", the read and decode texts of
 // the file, "Could not open '{path}': {cause}", "Sheet index {n} out of range",
 // "Could not read sheet '{name}': {cause}", "DataFrame build error: duplicate: ...", and
