@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds (compiler warnings are errors), and runs every test suite:
 # the native unit tests, the same engine tests under AddressSanitizer and UBSan, the page's
-# unit tests, the code checks (formatting, clang-tidy), the fuzz smoke runs and the
-# end-to-end tests of the real program under Xvfb. Ends with one summary line.
+# unit tests, the code checks (formatting, clang-tidy, layer includes, page lint), the fuzz
+# smoke runs and the end-to-end tests of the real program under Xvfb. Ends with one summary line.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
@@ -59,8 +59,8 @@ rc=$?
 tail -n 15 "$logs/vitest.log"
 count_suite vitest "$logs/vitest.log" $rc
 
-echo "== code checks (clang-format, clang-tidy)"
-for check in check_format tidy; do
+echo "== code checks (clang-format, clang-tidy, layers, page lint)"
+for check in check_format tidy check_layers lint_page; do
   if limited 1800 "tools/$check.sh" >"$logs/$check.log" 2>&1; then
     tail -n 1 "$logs/$check.log"; count 1 0
   else

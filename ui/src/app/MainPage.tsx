@@ -22,7 +22,6 @@ import { parseFile, revealInExplorer } from "../native/commands";
 import "./MainPage.css";
 
 /** How long the saved notice stays; its animation runs for the same time. */
-const SAVED_NOTICE_MS = 3500;
 
 export function MainPage() {
   // ---- state ----
@@ -32,7 +31,6 @@ export function MainPage() {
   const { joinColumns, format, matchedColumnOrder, isMerging, savedPath, errorMessage, activeTab } = state;
   const { presets, isNamingPreset, presetName, savedPresetName } = state;
   const [isDraggingOver, setIsDraggingOver] = useState(false);
-  const [toastVisible, setToastVisible] = useState(false);
   // Keys of the paths being probed; shared by overlapping intakes and never drawn.
   const inFlightPaths = useRef<Set<string>>(new Set());
   const [darkMode, setDarkModeState] = useState(false);
@@ -65,14 +63,6 @@ export function MainPage() {
     applyTheme(value);
     void storeDarkMode(value);
   }, []);
-
-  // ---- saved notice ----
-  useEffect(() => {
-    if (savedPath === null) return;
-    setToastVisible(true);
-    const timer = window.setTimeout(() => setToastVisible(false), SAVED_NOTICE_MS);
-    return () => window.clearTimeout(timer);
-  }, [savedPath]);
 
   const revealSavedFile = useCallback(() => {
     if (savedPath === null) return;
@@ -229,7 +219,7 @@ export function MainPage() {
           </div>
         </div>
       </div>
-      {toastVisible && savedPath !== null && (
+      {savedPath !== null && (
         <SavedToast key={savedPath} savedPath={savedPath} onRevealSavedFile={revealSavedFile} />
       )}
     </div>

@@ -1,12 +1,22 @@
+import { useEffect, useState } from "react";
 import { fileNameOf } from "../lib/paths";
 import "./SavedToast.css";
+
+const SAVED_NOTICE_MS = 3500;
 
 interface SavedToastProps {
   savedPath: string;
   onRevealSavedFile: () => void;
 }
 
+// Shows for a few seconds after it mounts; the page mounts a new one for every save.
 export function SavedToast({ savedPath, onRevealSavedFile }: SavedToastProps) {
+  const [visible, setVisible] = useState(true);
+  useEffect(() => {
+    const timer = window.setTimeout(() => setVisible(false), SAVED_NOTICE_MS);
+    return () => window.clearTimeout(timer);
+  }, []);
+  if (!visible) return null;
   return (
     <div className="saved-toast-layer">
       <div className="saved-toast-card" role="status">

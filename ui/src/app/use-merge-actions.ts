@@ -1,7 +1,7 @@
 // MainPage's merge options, "Merge & Save" and saved settings in one hook:
 // the upkeep that keeps the options in step with the file list, the saved
 // settings read at start, and the handlers the right column's panels call.
-import { useCallback, useEffect, useMemo, useRef, type Dispatch } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, type Dispatch } from "react";
 import * as actions from "./merge-flows";
 import type { PageAction } from "./page-state";
 import { buildPreset, presetsWithout, presetsWithSaved } from "../features/presets/presets";
@@ -27,7 +27,9 @@ export interface MergeActions {
 export function useMergeActions(state: actions.MergeState, dispatch: Dispatch<PageAction>): MergeActions {
   // Handlers run after awaits and from timers; they must see the page as it is then.
   const stateRef = useRef(state);
-  stateRef.current = state;
+  useLayoutEffect(() => {
+    stateRef.current = state;
+  });
 
   const readable = useMemo(() => readableFiles(state.files), [state.files]);
   const firstFormat = readable.length > 0 ? readable[0].meta.format : null;
