@@ -31,6 +31,11 @@ inline std::string invalid_args(const std::string& key, const std::string& comma
   return "invalid args `" + key + "` for command `" + command + "`: " + reason;
 }
 
+// A merge request's output format the engine does not write; answered once the merge has run.
+inline std::string unknown_output_format(const std::string& format) {
+  return "Unknown output format: " + format;
+}
+
 // Running commands.
 inline std::string command_not_found(const std::string& name) { return "Command " + name + " not found"; }
 inline const char* unknown_failure() { return "Unknown failure"; }

@@ -2,6 +2,7 @@
 
 #include "commands/command_args.h"
 #include "commands/json_writer.h"
+#include "commands/merge_choices.h"
 #include "commands/records.h"
 #include "merge/combine/preview.h"
 #include "merge/export/export.h"
@@ -21,9 +22,9 @@ Result<std::string> run_get_preview(const Payload& payload) {
   if (!rename) return rename.failure();
   auto join = take_argument<std::vector<std::string>>(payload, command, "joinColumns", text_list_argument);
   if (!join) return join.failure();
-  auto rows = merge::run_preview(
-      std::move(files).value(),
-      merge::preview_settings(*direction, *keep_unmatched, *rename, std::move(join).value()));
+  auto rows =
+      merge::run_preview(std::move(files).value(),
+                         preview_settings(*direction, *keep_unmatched, *rename, std::move(join).value()));
   if (!rows) return rows.failure();
   return preview_rows_json(*rows);
 }
@@ -34,9 +35,10 @@ Result<std::string> run_merge_and_export(const Payload& payload) {
       take_argument<std::vector<merge::FileConfig>>(payload, command, "files", file_configs_from_array);
   if (!files) return files.failure();
   auto settings =
-      take_argument<merge::ExportSettings>(payload, command, "settings", export_settings_from_value);
+      take_argument<ExportSettingsRecord>(payload, command, "settings", export_settings_from_value);
   if (!settings) return settings.failure();
-  auto written = merge::spawn_merge_thread(std::move(files).value(), std::move(settings).value());
+  auto written = merge::spawn_merge_thread(std::move(files).value(), merge_settings_of(*settings),
+                                           export_settings_of(*settings));
   if (!written) return written.failure();
   return json_string(*written);
 }

@@ -102,8 +102,8 @@ const std::vector<Field<merge::FileConfig>>& file_config_fields() {
   return fields;
 }
 
-const std::vector<Field<merge::ExportSettings>>& export_settings_fields() {
-  using merge::ExportSettings;
+const std::vector<Field<ExportSettingsRecord>>& export_settings_fields() {
+  using ExportSettings = ExportSettingsRecord;
   static const std::vector<Field<ExportSettings>> fields = {
       field("outputPath", &ExportSettings::output_path, text_argument),
       field("format", &ExportSettings::format, text_argument),
@@ -159,7 +159,7 @@ Result<std::vector<merge::FileConfig>> file_configs_from_array(const nlohmann::j
   return configs;
 }
 
-Result<merge::ExportSettings> export_settings_from_value(const nlohmann::json& value) {
+Result<ExportSettingsRecord> export_settings_from_value(const nlohmann::json& value) {
   return record_from_value(value, export_settings_fields(), "ExportSettings");
 }
 

@@ -18,7 +18,24 @@ namespace vexmar::commands {
 Result<std::vector<merge::FileConfig>> file_configs_from_array(const nlohmann::json& value);
 Result<merge::FileConfig> file_config_from_value(const nlohmann::json& value);
 
-Result<merge::ExportSettings> export_settings_from_value(const nlohmann::json& value);
+// The settings of `merge_and_export` as the page words them; merge_choices.h turns them into
+// the engine's typed choices.
+struct ExportSettingsRecord {
+  std::string output_path{};
+  std::string format{};
+  bool include_header = false;
+  bool deduplicate = false;
+  std::string merge_direction{};
+  bool keep_unmatched = false;
+  std::vector<std::string> selected_unmatched_columns{};
+  bool rename_duplicates = false;
+  bool skip_duplicate_columns = false;
+  std::vector<std::string> join_columns{};
+  std::vector<std::string> column_order{};
+  bool strict_column_order = false;
+};
+
+Result<ExportSettingsRecord> export_settings_from_value(const nlohmann::json& value);
 
 // An unsigned 64-bit integer; {u} in its reasons is "usize".
 Result<uint64_t> unsigned_argument(const nlohmann::json& value);

@@ -59,9 +59,6 @@ inline std::string dedup_without_columns() {
 }
 
 // Export.
-inline std::string unknown_output_format(const std::string& format) {
-  return "Unknown output format: " + format;
-}
 inline std::string could_not_create_file(const std::string& cause) {
   return "Could not create file: " + cause;
 }

@@ -2,14 +2,10 @@
 
 #include <pthread.h>
 
-#include <stdexcept>
-
 #include "base/os_error.h"
 #include "merge/merge_errors.h"
 
 namespace vexmar::merge {
-
-std::atomic<bool> fail_next_worker_for_testing{false};
 
 namespace {
 
@@ -21,7 +17,6 @@ struct ThreadJob {
 void* thread_main(void* argument) {
   auto* job = static_cast<ThreadJob*>(argument);
   try {
-    if (fail_next_worker_for_testing.exchange(false)) throw std::runtime_error("worker fault for testing");
     (*job->body)();
   } catch (...) {
     // The detail is dropped: the command answers with its fixed panic text.

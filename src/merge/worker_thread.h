@@ -1,7 +1,6 @@
 // Running one command's work on its own thread with a 64 MiB stack, always joined.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,10 +10,6 @@
 namespace vexmar::merge {
 
 constexpr size_t kWorkerStackBytes = size_t{64} << 20;
-
-// Test hook: when set, the next worker body throws instead of running, so the panic path of
-// the commands can be exercised. Cleared by the worker that uses it.
-extern std::atomic<bool> fail_next_worker_for_testing;
 
 // Runs `body` on a new unnamed thread with a 64 MiB stack and waits for it. Answers
 // "Failed to spawn thread: {os text}" when the thread cannot start, `panic_text` when the

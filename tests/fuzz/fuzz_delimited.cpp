@@ -10,6 +10,7 @@
 #include "parse/text/text_decode.h"
 #include "parse/text/utf8_validate.h"
 #include "parse/text/utf8_validate_avx2.h"
+#include "support/decode_text.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool valid = is_valid_utf8(bytes);
   if (avx2_available() && utf8_valid_avx2(bytes) != valid) std::abort();
 
-  Result<DecodedText> text = decode_text(bytes);
+  Result<DecodedText> text = test_support::decode_text(bytes);
   if (!text) return 0;
   std::string_view view = text->view();
   for (char delimiter : {',', ';', '\t'}) {

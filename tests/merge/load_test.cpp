@@ -6,6 +6,7 @@
 #include "merge/table/blank_text.h"
 #include "merge_fixtures.h"
 #include "parse/text/delimited_reader.h"
+#include "support/read_all_records.h"
 
 namespace vexmar::merge {
 namespace {
@@ -43,7 +44,7 @@ TEST(RecordScanner, AgreesWithTheDelimitedReader) {
   };
   for (const auto& text : texts) {
     for (char delimiter : {',', ';', '\t'}) {
-      EXPECT_EQ(scan_all(text, delimiter), parse::read_all_records(text, delimiter)) << text;
+      EXPECT_EQ(scan_all(text, delimiter), test_support::read_all_records(text, delimiter)) << text;
     }
   }
 }
@@ -247,8 +248,45 @@ TEST(LoadAllFiles, FirstFailureInListOrderWins) {
     ASSERT_FALSE(joined.ok()) << c.error;
     EXPECT_EQ(joined.error().substr(0, c.error.size()), c.error);
   }
-  EXPECT_TRUE(load_all_files({})->empty());
-  EXPECT_EQ(load_all_files({config_for(ok), config_for(ok)})->size(), 2u);
+  EXPECT_TRUE(load_all_files({})->tables.empty());
+  EXPECT_EQ(load_all_files({config_for(ok), config_for(ok)})->tables.size(), 2u);
+}
+
+// "txt" output writes with the delimiter the first line of the first file's decoded text
+// gives, whatever that file's format, so loading keeps it.
+TEST(LoadAllFiles, KeepsTheFirstFilesDelimiter) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::string content;
+    parse::Delimiter expected;
+  };
+  auto bytes = [](std::initializer_list<int> values) {
+    std::string text;
+    for (int value : values) text += static_cast<char>(value);
+    return text;
+  };
+  const Case cases[] = {
+      {"empty.csv", "", parse::Delimiter::Tab},
+      {"two_semicolons.csv", "a;b;c,d\n", parse::Delimiter::Semicolon},
+      {"comma_and_semicolon.txt", "a,b;c\n", parse::Delimiter::Comma},
+      {"tab_and_comma.csv", "a\tb,c\n", parse::Delimiter::Tab},
+      {"none.csv", "abc\n", parse::Delimiter::Tab},
+      {"quoted_comma.csv", "\"a,b\";c\n", parse::Delimiter::Comma},
+      {"crlf_first_line.csv", "a;b\r\nc,d,e,f\r\ng,h,i\r\n", parse::Delimiter::Semicolon},
+      {"cr_only_lines.csv", "a;b\rc,d,e\rf,g\r", parse::Delimiter::Comma},
+      {"utf16be_semicolons.csv", bytes({0xFE, 0xFF, 0, 'a', 0, ';', 0, 'b', 0, '\n', 0, ',', 0, ','}),
+       parse::Delimiter::Semicolon},
+      // A TSV file is read with tabs, yet its first line speaks for "txt" output all the same.
+      {"commas.tsv", "a,b\tc,d\n", parse::Delimiter::Comma},
+  };
+  for (const Case& c : cases) {
+    std::string second = dir.write("second.csv", "x;y;z\n");
+    auto loaded = load_all_files({config_for(dir.write(c.name, c.content)), config_for(second)});
+    ASSERT_TRUE(loaded.ok()) << c.name << ": " << loaded.error();
+    EXPECT_EQ(loaded->first_file_delimiter, c.expected) << c.name;
+  }
+  EXPECT_EQ(load_all_files({})->first_file_delimiter, parse::Delimiter::Tab);
 }
 
 TEST(LoadAllFilesForJoin, SparesEachFilesKey) {
@@ -257,10 +295,10 @@ TEST(LoadAllFilesForJoin, SparesEachFilesKey) {
   std::vector<FileConfig> files(4, config_for(path, 0, false, {"A", "B", "C", "other"}));
   auto tables = load_all_files_for_join(files, {"A", "", "B"});
   ASSERT_TRUE(tables.ok());
-  EXPECT_EQ((*tables)[0].names(), std::vector<std::string>{"A"});
-  EXPECT_EQ((*tables)[1].names(), std::vector<std::string>{"A"});
-  EXPECT_EQ((*tables)[2].names(), std::vector<std::string>{"B"});
-  EXPECT_EQ((*tables)[3].names(), std::vector<std::string>{"A"});
+  EXPECT_EQ(tables->tables[0].names(), std::vector<std::string>{"A"});
+  EXPECT_EQ(tables->tables[1].names(), std::vector<std::string>{"A"});
+  EXPECT_EQ(tables->tables[2].names(), std::vector<std::string>{"B"});
+  EXPECT_EQ(tables->tables[3].names(), std::vector<std::string>{"A"});
   EXPECT_EQ(files[0].excluded_columns.size(), 4u);  // the caller's record is unchanged
   EXPECT_EQ(remove_column_name({"x", "k", "y", "k"}, "k"), (std::vector<std::string>{"x", "y"}));
 }

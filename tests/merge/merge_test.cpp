@@ -3,7 +3,6 @@
 #include "merge/combine/column_order.h"
 #include "merge/combine/dedup.h"
 #include "merge/combine/merge_dispatch.h"
-#include "merge/combine/preview.h"
 #include "merge/combine/side_by_side_merge.h"
 #include "merge/combine/vertical_merge.h"
 #include "merge_fixtures.h"
@@ -12,60 +11,9 @@ namespace vexmar::merge {
 namespace {
 
 Result<Table> run(const std::vector<FileConfig>& files, const MergeSettings& settings) {
-  return merge_files(files, settings);
-}
-
-TEST(MergeSettings, DirectionAndDuplicateHandlingFromTheRequestsWords) {
-  const std::vector<std::pair<std::string, MergeDirection>> directions = {
-      {"horizontal", MergeDirection::SideBySide},
-      {"vertical", MergeDirection::Vertical},
-      {"Horizontal", MergeDirection::Vertical},
-      {"horizontal ", MergeDirection::Vertical},
-      {"", MergeDirection::Vertical},
-  };
-  for (const auto& [text, direction] : directions) EXPECT_EQ(merge_direction_of(text), direction) << text;
-  EXPECT_EQ(duplicate_columns_of(true, true), DuplicateColumns::Rename);
-  EXPECT_EQ(duplicate_columns_of(true, false), DuplicateColumns::Rename);
-  EXPECT_EQ(duplicate_columns_of(false, true), DuplicateColumns::Skip);
-  EXPECT_EQ(duplicate_columns_of(false, false), DuplicateColumns::Keep);
-}
-
-TEST(MergeSettings, ExportSettingsGiveEveryChoice) {
-  ExportSettings exported;
-  exported.output_path = "out.csv";
-  exported.format = "csv";
-  exported.deduplicate = true;
-  exported.merge_direction = "horizontal";
-  exported.keep_unmatched = true;
-  exported.selected_unmatched_columns = {"u"};
-  exported.skip_duplicate_columns = true;
-  exported.join_columns = {"id", "", "code"};
-  exported.column_order = {"b", "a"};
-  exported.strict_column_order = true;
-  MergeSettings settings = merge_settings_of(exported);
-  EXPECT_EQ(settings.direction, MergeDirection::SideBySide);
-  EXPECT_TRUE(settings.keep_unmatched);
-  EXPECT_EQ(settings.selected_unmatched_columns, Names{"u"});
-  EXPECT_EQ(settings.duplicate_columns, DuplicateColumns::Skip);
-  EXPECT_EQ(settings.join_columns, (Names{"id", "", "code"}));
-  EXPECT_TRUE(settings.deduplicate);
-  EXPECT_EQ(settings.column_order, (Names{"b", "a"}));
-  EXPECT_TRUE(settings.strict_column_order);
-}
-
-TEST(MergeSettings, ThePreviewsReducedSet) {
-  MergeSettings settings = preview_settings("horizontal", true, true, {"id"});
-  EXPECT_EQ(settings.direction, MergeDirection::SideBySide);
-  EXPECT_TRUE(settings.keep_unmatched);
-  EXPECT_TRUE(settings.selected_unmatched_columns.empty());
-  EXPECT_EQ(settings.duplicate_columns, DuplicateColumns::Rename);
-  EXPECT_EQ(settings.join_columns, Names{"id"});
-  EXPECT_FALSE(settings.deduplicate);
-  EXPECT_TRUE(settings.column_order.empty());
-  EXPECT_FALSE(settings.strict_column_order);
-  // Duplicates are never skipped in a preview.
-  EXPECT_EQ(preview_settings("horizontal", false, false, {}).duplicate_columns, DuplicateColumns::Keep);
-  EXPECT_EQ(preview_settings("Horizontal", false, false, {}).direction, MergeDirection::Vertical);
+  auto merged = merge_files(files, settings);
+  if (!merged) return merged.failure();
+  return std::move(merged->table);
 }
 
 class MergeTest : public ::testing::Test {
@@ -89,14 +37,10 @@ TEST_F(MergeTest, NoFilesGiveAnEmptyTableWhateverTheOptions) {
 TEST_F(MergeTest, VerticalCommonColumnsFollowTheFirstFilesOrder) {
   auto f1 = csv("c,a,x,b\n1,2,3,4\n");
   auto f2 = csv("b,A,a,c\n5,6,7,8\n");
-  for (std::string direction : {"vertical", "", "Horizontal"}) {
-    ExportSettings exported;
-    exported.merge_direction = direction;
-    auto merged = run({f1, f2}, merge_settings_of(exported));
-    ASSERT_TRUE(merged.ok()) << merged.error();
-    EXPECT_EQ(merged->names(), (Names{"c", "a", "b"}));
-    EXPECT_EQ(rows_of(*merged), (Cells{{"1", "2", "4"}, {"8", "7", "5"}}));
-  }
+  auto merged = run({f1, f2}, {});
+  ASSERT_TRUE(merged.ok()) << merged.error();
+  EXPECT_EQ(merged->names(), (Names{"c", "a", "b"}));
+  EXPECT_EQ(rows_of(*merged), (Cells{{"1", "2", "4"}, {"8", "7", "5"}}));
 }
 
 TEST_F(MergeTest, VerticalUnionAndSelectedUnmatched) {

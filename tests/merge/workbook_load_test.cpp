@@ -120,7 +120,7 @@ TEST(WorkbookLoad, WorkbookAndDelimitedFilesMerge) {
   sheet.sheet_index = 1;
   auto merged = merge_files({sheet, config_for(dir.write("more.csv", "x\n8\n"))}, {});
   ASSERT_TRUE(merged.ok()) << merged.error();
-  EXPECT_EQ(rows_of(*merged), (Cells{{"7"}, {"8"}}));
+  EXPECT_EQ(rows_of(merged->table), (Cells{{"7"}, {"8"}}));
 }
 
 TEST(WorkbookLoad, UnreadableWorkbooks) {

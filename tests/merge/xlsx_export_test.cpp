@@ -169,7 +169,7 @@ std::string as_openpyxl_shows(std::string_view text) {
 ExportSettings xlsx_settings(const std::string& output, bool include_header) {
   ExportSettings settings;
   settings.output_path = output;
-  settings.format = "xlsx";
+  settings.format = OutputFormat::Xlsx;
   settings.include_header = include_header;
   return settings;
 }

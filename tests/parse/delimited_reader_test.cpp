@@ -4,10 +4,13 @@
 
 #include <random>
 
+#include "support/read_all_records.h"
+
 namespace vexmar::parse {
 namespace {
 
 using Rows = std::vector<TextRow>;
+using test_support::read_all_records;
 
 struct ReaderCase {
   const char* name;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/os_error.h"
+#include "support/decode_text.h"
 #include "support/temp_dir.h"
 
 namespace vexmar::parse {
@@ -78,7 +79,7 @@ TEST(DecodeText, DecodesByMarkOrFailsWithExactText) {
        "UTF-8 decode error: incomplete utf-8 byte sequence from index 55"},
   };
   for (const DecodeCase& c : cases) {
-    Result<DecodedText> decoded = decode_text(c.input);
+    Result<DecodedText> decoded = test_support::decode_text(c.input);
     ASSERT_EQ(decoded.ok(), c.ok) << c.name << (decoded ? "" : ": " + decoded.error());
     if (c.ok) {
       EXPECT_EQ(decoded->view(), c.expected) << c.name;
@@ -109,31 +110,6 @@ TEST_F(TextFileTest, UnreadablePathsGiveTheSystemMessage) {
   Result<DecodedText> folder = read_text_file(dir_.path().string());
   ASSERT_FALSE(folder.ok());
   EXPECT_EQ(folder.error(), "Could not read file: Is a directory (os error 21)");
-}
-
-TEST_F(TextFileTest, DetectDelimiterUsesTheFirstLineOfTheDecodedFile) {
-  struct Case {
-    const char* name;
-    std::string content;
-    Delimiter expected;
-  };
-  const Case cases[] = {
-      {"empty.csv", "", Delimiter::Tab},
-      {"two_semicolons.csv", "a;b;c,d\n", Delimiter::Semicolon},
-      {"comma_and_semicolon.csv", "a,b;c\n", Delimiter::Comma},
-      {"tab_and_comma.csv", "a\tb,c\n", Delimiter::Tab},
-      {"none.csv", "abc\n", Delimiter::Tab},
-      {"quoted_comma.csv", "\"a,b\";c\n", Delimiter::Comma},
-      {"crlf_first_line.csv", "a;b\r\nc,d,e,f\r\ng,h,i\r\n", Delimiter::Semicolon},
-      {"cr_only_lines.csv", "a;b\rc,d,e\rf,g\r", Delimiter::Comma},
-      {"utf16be_semicolons.csv", bytes({0xFE, 0xFF, 0, 'a', 0, ';', 0, 'b', 0, '\n', 0, ',', 0, ','}),
-       Delimiter::Semicolon},
-      {"invalid_utf8_commas.csv", "a,b,c\xFF\n", Delimiter::Tab},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(detect_delimiter(dir_.write(c.name, c.content)), c.expected) << c.name;
-  }
-  EXPECT_EQ(detect_delimiter(dir_.path("missing.csv")), Delimiter::Tab);
 }
 
 TEST(DetectDelimiterInText, TiesGoToTabThenComma) {

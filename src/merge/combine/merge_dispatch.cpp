@@ -9,38 +9,20 @@
 
 namespace vexmar::merge {
 
-MergeDirection merge_direction_of(const std::string& text) {
-  return text == "horizontal" ? MergeDirection::SideBySide : MergeDirection::Vertical;
+Result<LoadedFiles> load_for_merge(const std::vector<FileConfig>& files, const MergeSettings& settings) {
+  bool joins = settings.direction == MergeDirection::SideBySide &&
+               side_by_side_mode(settings.join_columns) == SideBySideMode::Join;
+  return joins ? load_all_files_for_join(files, settings.join_columns) : load_all_files(files);
 }
 
-DuplicateColumns duplicate_columns_of(bool rename_duplicates, bool skip_duplicate_columns) {
-  if (rename_duplicates) return DuplicateColumns::Rename;
-  return skip_duplicate_columns ? DuplicateColumns::Skip : DuplicateColumns::Keep;
-}
-
-MergeSettings merge_settings_of(const ExportSettings& settings) {
-  return MergeSettings{
-      .direction = merge_direction_of(settings.merge_direction),
-      .keep_unmatched = settings.keep_unmatched,
-      .selected_unmatched_columns = settings.selected_unmatched_columns,
-      .duplicate_columns = duplicate_columns_of(settings.rename_duplicates, settings.skip_duplicate_columns),
-      .join_columns = settings.join_columns,
-      .deduplicate = settings.deduplicate,
-      .column_order = settings.column_order,
-      .strict_column_order = settings.strict_column_order,
-  };
-}
-
-namespace {
-
-Result<Table> merge_loaded(const std::vector<FileConfig>& files, const MergeSettings& settings) {
+Result<Table> combine_tables(std::vector<Table> tables, const std::vector<FileConfig>& files,
+                             const MergeSettings& settings) {
   Result<Table> merged = Table();
   if (settings.direction == MergeDirection::SideBySide) {
-    merged = merge_side_by_side(files, settings.duplicate_columns, settings.join_columns);
+    merged = merge_side_by_side(std::move(tables), settings.duplicate_columns, settings.join_columns);
     if (!merged) return merged;
   } else {
-    merged = merge_vertical(files, settings.keep_unmatched, settings.selected_unmatched_columns);
-    if (!merged) return merged;
+    merged = merge_vertical(std::move(tables), settings.keep_unmatched, settings.selected_unmatched_columns);
     drop_excluded_columns(*merged, files);
   }
   auto ordered =
@@ -49,14 +31,17 @@ Result<Table> merge_loaded(const std::vector<FileConfig>& files, const MergeSett
   return deduplicate_rows(std::move(ordered).value());
 }
 
-}  // namespace
-
-Result<Table> merge_files(const std::vector<FileConfig>& files, const MergeSettings& settings) {
-  if (files.empty()) return Table();
+Result<MergedFiles> merge_files(const std::vector<FileConfig>& files, const MergeSettings& settings) {
+  if (files.empty()) return MergedFiles();
   // Loading answers a file that does not fit with its own text; what runs out after it
   // (stacking, the join, de-duplication) is answered here.
-  return unless_out_of_memory(errors::not_enough_memory_to_merge(),
-                              [&] { return merge_loaded(files, settings); });
+  return unless_out_of_memory(errors::not_enough_memory_to_merge(), [&]() -> Result<MergedFiles> {
+    auto loaded = load_for_merge(files, settings);
+    if (!loaded) return loaded.failure();
+    auto table = combine_tables(std::move(loaded->tables), files, settings);
+    if (!table) return table.failure();
+    return MergedFiles{std::move(table).value(), loaded->first_file_delimiter};
+  });
 }
 
 }  // namespace vexmar::merge

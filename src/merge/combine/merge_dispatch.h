@@ -1,26 +1,32 @@
 // The engine's one merge entry: load, merge in the chosen direction, order, de-duplicate.
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "base/result.h"
 #include "merge/combine/merge_options.h"
+#include "merge/load/load.h"
 #include "merge/table/table.h"
 
 namespace vexmar::merge {
 
-// "horizontal" (exactly) merges side by side, anything else vertically.
-MergeDirection merge_direction_of(const std::string& text);
+// Every file loaded once, as the merge will use it: a side-by-side join keeps each file's key
+// although the file excludes it. Texts: the loader's.
+Result<LoadedFiles> load_for_merge(const std::vector<FileConfig>& files, const MergeSettings& settings);
 
-// Renaming wins over skipping; neither keeps the duplicate.
-DuplicateColumns duplicate_columns_of(bool rename_duplicates, bool skip_duplicate_columns);
+// The loaded tables merged in the chosen direction, then ordered and de-duplicated. Texts:
+// those of either merge, of the column order and of de-duplication.
+Result<Table> combine_tables(std::vector<Table> tables, const std::vector<FileConfig>& files,
+                             const MergeSettings& settings);
 
-// The merge choices of an export, field for field.
-MergeSettings merge_settings_of(const ExportSettings& settings);
+// The merged table, and the first file's delimiter that "txt" output uses (see LoadedFiles).
+struct MergedFiles {
+  Table table;
+  parse::Delimiter first_file_delimiter = parse::Delimiter::Tab;
+};
 
-// No files give a table without columns or rows at once. Texts: those of loading, of either
-// merge, of the column order and of de-duplication.
-Result<Table> merge_files(const std::vector<FileConfig>& files, const MergeSettings& settings);
+// Both steps; no files give a table without columns or rows at once. Running out of memory
+// outside a file's own load answers "Not enough memory to merge the files".
+Result<MergedFiles> merge_files(const std::vector<FileConfig>& files, const MergeSettings& settings);
 
 }  // namespace vexmar::merge

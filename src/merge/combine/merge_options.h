@@ -1,10 +1,12 @@
-// The records a merge runs on: one input file's options, the choices of one merge and the
-// options of one export.
+// The records a merge runs on, already decoded from the request: one input file's options, the
+// choices of one merge and where its output goes.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "base/result.h"
 
 namespace vexmar::merge {
 
@@ -37,19 +39,15 @@ struct MergeSettings {
   bool strict_column_order = false;
 };
 
+enum class OutputFormat { Xlsx, Csv, Tsv, Txt };
+
+// Where and how the merged table is written.
 struct ExportSettings {
   std::string output_path;
-  std::string format;
+  // The format, or the refusal of one the engine does not write, answered only once the
+  // merge has run ("Unknown output format: ...").
+  Result<OutputFormat> format = OutputFormat::Csv;
   bool include_header = false;
-  bool deduplicate = false;
-  std::string merge_direction;
-  bool keep_unmatched = false;
-  std::vector<std::string> selected_unmatched_columns;
-  bool rename_duplicates = false;
-  bool skip_duplicate_columns = false;
-  std::vector<std::string> join_columns;
-  std::vector<std::string> column_order;
-  bool strict_column_order = false;
 };
 
 }  // namespace vexmar::merge

@@ -30,21 +30,11 @@ std::vector<PreviewRow> frame_to_rows(const Table& table) {
   return rows;
 }
 
-MergeSettings preview_settings(const std::string& merge_direction, bool keep_unmatched,
-                               bool rename_duplicates, std::vector<std::string> join_columns) {
-  return MergeSettings{
-      .direction = merge_direction_of(merge_direction),
-      .keep_unmatched = keep_unmatched,
-      .duplicate_columns = duplicate_columns_of(rename_duplicates, false),
-      .join_columns = std::move(join_columns),
-  };
-}
-
 Result<std::vector<PreviewRow>> preview_worker(const std::vector<FileConfig>& files,
                                                const MergeSettings& settings) {
   auto merged = merge_files(files, settings);
   if (!merged) return merged.failure();
-  Table head = std::move(merged).value();
+  Table head = std::move(merged->table);
   head.set_height(std::min(head.height(), kPreviewRowLimit));
   return unless_out_of_memory(errors::not_enough_memory_to_merge(),
                               [&]() -> Result<std::vector<PreviewRow>> { return frame_to_rows(head); });

@@ -19,11 +19,6 @@ using PreviewRow = std::vector<std::pair<std::string, std::string>>;
 // Every row of the table as a PreviewRow, in row order.
 std::vector<PreviewRow> frame_to_rows(const Table& table);
 
-// The preview's reduced set of merge choices: the four given, no selection of unmatched
-// columns, no skipping of duplicate columns, no column order and no de-duplication.
-MergeSettings preview_settings(const std::string& merge_direction, bool keep_unmatched,
-                               bool rename_duplicates, std::vector<std::string> join_columns);
-
 // The worker's body: merge_files, then the first 100 rows.
 Result<std::vector<PreviewRow>> preview_worker(const std::vector<FileConfig>& files,
                                                const MergeSettings& settings);

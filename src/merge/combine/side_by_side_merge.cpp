@@ -156,16 +156,11 @@ Result<Table> left_join(const Table& left, const std::string& left_key, Table ri
   return joined;
 }
 
-Result<Table> merge_side_by_side(const std::vector<FileConfig>& files, DuplicateColumns duplicates,
+Result<Table> merge_side_by_side(std::vector<Table> tables, DuplicateColumns duplicates,
                                  const std::vector<std::string>& join_columns) {
-  if (side_by_side_mode(join_columns) == SideBySideMode::Join) {
-    auto tables = load_all_files_for_join(files, join_columns);
-    if (!tables) return tables.failure();
-    return join_files(std::move(tables).value(), duplicates, join_columns);
-  }
-  auto tables = load_all_files(files);
-  if (!tables) return tables.failure();
-  return place_by_position(std::move(tables).value(), duplicates);
+  if (side_by_side_mode(join_columns) == SideBySideMode::Join)
+    return join_files(std::move(tables), duplicates, join_columns);
+  return place_by_position(std::move(tables), duplicates);
 }
 
 }  // namespace vexmar::merge

@@ -32,9 +32,10 @@ std::vector<std::string> right_columns_to_keep(const std::vector<std::string>& r
 Result<Table> left_join(const Table& left, const std::string& left_key, Table right,
                         const std::string& right_key);
 
-// Texts: the loader's, "Join column '{key}' not found in file {n}.", "Join failed: ...",
-// the rename failure, the position mode's row-count message and its duplicate-name failure.
-Result<Table> merge_side_by_side(const std::vector<FileConfig>& files, DuplicateColumns duplicates,
+// The files' tables put side by side, loaded with each join key kept (load_all_files_for_join).
+// Texts: "Join column '{key}' not found in file {n}.", "Join failed: ...", the rename failure,
+// the position mode's row-count message and its duplicate-name failure.
+Result<Table> merge_side_by_side(std::vector<Table> tables, DuplicateColumns duplicates,
                                  const std::vector<std::string>& join_columns);
 
 }  // namespace vexmar::merge

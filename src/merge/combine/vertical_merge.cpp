@@ -1,6 +1,5 @@
 #include "merge/combine/vertical_merge.h"
 
-#include "merge/load/load.h"
 #include "merge/table/cell_hash.h"
 #include "merge/table/row_hash_set.h"
 #include "merge/table/table_ops.h"
@@ -53,16 +52,8 @@ std::vector<std::string> selected_union_names(const std::vector<std::string>& un
   return names;
 }
 
-Table align_to_columns(const Table& table, const std::vector<std::string>& names) {
-  std::vector<Table> one{table};
-  return stack_tables(std::move(one), names);
-}
-
-Result<Table> merge_vertical(const std::vector<FileConfig>& files, bool keep_unmatched,
-                             const std::vector<std::string>& selected_unmatched) {
-  auto loaded = load_all_files(files);
-  if (!loaded) return loaded.failure();
-  std::vector<Table> tables = std::move(loaded).value();
+Table merge_vertical(std::vector<Table> tables, bool keep_unmatched,
+                     const std::vector<std::string>& selected_unmatched) {
   // A file whose every column is excluded adds no rows to the stack.
   for (auto& table : tables) {
     if (table.width() == 0) table = Table();

@@ -25,14 +25,10 @@ bool is_common_or_selected(const std::string& name, const NameSet& common, const
 std::vector<std::string> selected_union_names(const std::vector<std::string>& union_list,
                                               const NameSet& common, const NameSet& selected);
 
-// The table with exactly `names` as columns, in that order; a name it lacks becomes a column
-// of nulls.
-Table align_to_columns(const Table& table, const std::vector<std::string>& names);
-
-// Loads the files and stacks them: only the common columns, or with `keep_unmatched` the
-// union (narrowed to common and selected names when `selected_unmatched` is not empty).
-Result<Table> merge_vertical(const std::vector<FileConfig>& files, bool keep_unmatched,
-                             const std::vector<std::string>& selected_unmatched);
+// Stacks the files' tables: only the common columns, or with `keep_unmatched` the union
+// (narrowed to common and selected names when `selected_unmatched` is not empty).
+Table merge_vertical(std::vector<Table> tables, bool keep_unmatched,
+                     const std::vector<std::string>& selected_unmatched);
 
 // Drops every column that any file excludes; never fails, keeps the height.
 void drop_excluded_columns(Table& table, const std::vector<FileConfig>& files);

@@ -160,7 +160,7 @@ Result<Table> table_of_guarded(OpenedFile opened, size_t threads) {
 // next file is opened. The answer is the first failure in list order, the one a
 // file-by-file load would give: a table of an earlier file that fails wins over a later
 // file that could not be opened.
-Result<std::vector<Table>> load_in_list_order(std::vector<FileConfig> files) {
+Result<LoadedFiles> load_in_list_order(std::vector<FileConfig> files) {
   // Reserved whole, so a builder's file never moves while later files are opened.
   std::vector<OpenedFile> opened;
   opened.reserve(files.size());
@@ -177,6 +177,7 @@ Result<std::vector<Table>> load_in_list_order(std::vector<FileConfig> files) {
   std::vector<std::thread> builders;
   builders.reserve(files.size());
   std::optional<Failure> open_failure;
+  parse::Delimiter first_file_delimiter = parse::Delimiter::Tab;
   for (auto& config : files) {
     auto file = open_guarded(std::move(config));
     if (!file) {
@@ -185,6 +186,9 @@ Result<std::vector<Table>> load_in_list_order(std::vector<FileConfig> files) {
     }
     opened.push_back(std::move(file).value());
     size_t index = opened.size() - 1;
+    // Taken before the builder owns the text; only the first line is looked at.
+    if (index == 0 && opened[0].text)
+      first_file_delimiter = parse::detect_delimiter_in_text(opened[0].text->view());
     try {
       builders.emplace_back(build, index);
     } catch (...) {
@@ -195,14 +199,14 @@ Result<std::vector<Table>> load_in_list_order(std::vector<FileConfig> files) {
   for (const auto& error : escaped) {
     if (error) std::rethrow_exception(error);
   }
-  std::vector<Table> tables;
-  tables.reserve(opened.size());
+  LoadedFiles files_loaded{.tables = {}, .first_file_delimiter = first_file_delimiter};
+  files_loaded.tables.reserve(opened.size());
   for (size_t index = 0; index < opened.size(); ++index) {
     if (!*loaded[index]) return loaded[index]->failure();
-    tables.push_back(std::move(*loaded[index]).value());
+    files_loaded.tables.push_back(std::move(*loaded[index]).value());
   }
   if (open_failure) return *open_failure;
-  return tables;
+  return files_loaded;
 }
 
 // The file's options with its key spared from exclusion.
@@ -267,16 +271,6 @@ Result<Table> table_from_delimited_text(const std::shared_ptr<const parse::Decod
   return build_loaded(std::move(columns), height, std::move(owners));
 }
 
-Result<Table> read_delimited_table(const FileConfig& config, std::optional<parse::Delimiter> delimiter,
-                                   size_t threads) {
-  auto read = read_decoded(config.path);
-  if (!read) return read.failure();
-  auto text = std::move(read).value();
-  parse::Delimiter chosen = delimiter ? *delimiter : parse::detect_delimiter_in_text(text->view());
-  return table_from_delimited_text(text, static_cast<char>(chosen), config.header_row, config.skip_empty_rows,
-                                   threads);
-}
-
 Result<Table> load_file_table(const FileConfig& config, size_t threads) {
   auto opened = open_guarded(config);
   if (!opened) return opened.failure();
@@ -288,16 +282,10 @@ std::vector<std::string> remove_column_name(std::vector<std::string> names, cons
   return names;
 }
 
-Result<Table> load_file_for_join(const FileConfig& config, const std::string& key, size_t threads) {
-  return load_file_table(config_for_join(config, key), threads);
-}
+Result<LoadedFiles> load_all_files(const std::vector<FileConfig>& files) { return load_in_list_order(files); }
 
-Result<std::vector<Table>> load_all_files(const std::vector<FileConfig>& files) {
-  return load_in_list_order(files);
-}
-
-Result<std::vector<Table>> load_all_files_for_join(const std::vector<FileConfig>& files,
-                                                   const std::vector<std::string>& join_columns) {
+Result<LoadedFiles> load_all_files_for_join(const std::vector<FileConfig>& files,
+                                            const std::vector<std::string>& join_columns) {
   std::vector<FileConfig> spared;
   spared.reserve(files.size());
   for (size_t index = 0; index < files.size(); ++index)

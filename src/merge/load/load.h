@@ -23,14 +23,6 @@ namespace vexmar::merge {
 // `threads` bounds the parallel scan of a delimited file.
 Result<Table> load_file_table(const FileConfig& config, size_t threads = worker_count());
 
-// Reads a delimited file once and builds its table straight from the decoded text (which
-// the table keeps as the buffer its cells view), splitting at the header row, dropping blank
-// rows on request. Without a delimiter it is detected from the decoded text, which answers
-// as detect_delimiter on the path would. Excluded columns are not yet removed. Fails with
-// the texts of read_text_file.
-Result<Table> read_delimited_table(const FileConfig& config, std::optional<parse::Delimiter> delimiter,
-                                   size_t threads);
-
 // Smallest share of a file one scanning task takes; smaller files are scanned in one go.
 constexpr size_t kMinScanChunkBytes = size_t{4} << 20;
 
@@ -39,16 +31,22 @@ Result<Table> table_from_delimited_text(const std::shared_ptr<const parse::Decod
                                         uint64_t header_row, bool skip_empty_rows, size_t threads,
                                         size_t min_chunk_bytes = kMinScanChunkBytes);
 
+// The tables of a list of files, in list order.
+struct LoadedFiles {
+  std::vector<Table> tables;
+  // The delimiter the first line of the first file's text gives, whatever the file's format:
+  // tab when the first file is a workbook or there is no file.
+  parse::Delimiter first_file_delimiter = parse::Delimiter::Tab;
+};
+
 // Every file loaded, in list order, or the text of the first failure in list order. Files
 // are opened (and delimited text read) one after the other in list order, and no file after
 // one that fails to open is touched; the tables are then built side by side.
-Result<std::vector<Table>> load_all_files(const std::vector<FileConfig>& files);
+Result<LoadedFiles> load_all_files(const std::vector<FileConfig>& files);
 
 // As load_all_files, keeping each file's key column although the file excludes it.
-Result<std::vector<Table>> load_all_files_for_join(const std::vector<FileConfig>& files,
-                                                   const std::vector<std::string>& join_columns);
-Result<Table> load_file_for_join(const FileConfig& config, const std::string& key,
-                                 size_t threads = worker_count());
+Result<LoadedFiles> load_all_files_for_join(const std::vector<FileConfig>& files,
+                                            const std::vector<std::string>& join_columns);
 
 // The key of file `file_index` (from 0): its own entry when present and not empty, else the
 // first entry (empty when the list is).

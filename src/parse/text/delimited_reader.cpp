@@ -30,14 +30,4 @@ bool DelimitedReader::next_record(std::vector<std::string_view>& fields) {
   return true;
 }
 
-std::vector<TextRow> read_all_records(std::string_view text, char delimiter) {
-  std::vector<TextRow> rows;
-  DelimitedReader reader(text, delimiter);
-  std::vector<std::string_view> fields;
-  while (reader.next_record(fields)) {
-    rows.emplace_back(fields.begin(), fields.end());
-  }
-  return rows;
-}
-
 }  // namespace vexmar::parse

@@ -37,7 +37,4 @@ class DelimitedReader {
   std::vector<ScratchField> scratch_fields_;
 };
 
-// Every record as a TextRow, in order.
-std::vector<TextRow> read_all_records(std::string_view text, char delimiter);
-
 }  // namespace vexmar::parse

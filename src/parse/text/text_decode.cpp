@@ -75,15 +75,13 @@ Result<DecodedText> decode_utf16(std::string_view after_mark) {
   return DecodedText(std::move(out), 0);
 }
 
+}  // namespace
+
 // UTF-8 is validated where it lies and the mark skipped by offset, so the file's buffer
 // becomes the text without a copy. UTF-16 is transcoded once and the raw bytes are freed
 // when `storage` goes out of scope.
-std::string_view bytes_of(const std::string& s) { return s; }
-std::string_view bytes_of(const ByteBuffer& b) { return b.view(); }
-
-template <typename Storage>
-Result<DecodedText> decode_storage(Storage storage) {
-  std::string_view bytes = bytes_of(storage);
+Result<DecodedText> decode_bytes(ByteBuffer storage) {
+  std::string_view bytes = storage.view();
   switch (find_mark(bytes)) {
     case Mark::Utf16Le:
       return decode_utf16<false>(bytes.substr(2));
@@ -100,18 +98,14 @@ Result<DecodedText> decode_storage(Storage storage) {
   return DecodedText(std::move(storage), offset);
 }
 
-}  // namespace
-
 Result<DecodedText> read_text_file(const std::string& path) {
   FileRead file = read_whole_file(path);
   // No room for the bytes is running out of memory like any other allocation: it is
   // answered where the file and the step are known ("Not enough memory to load ...").
   if (file.error == ENOMEM) throw std::bad_alloc();
   if (file.error != 0) return fail(errors::could_not_read_file(os_error_text(file.error)));
-  return decode_storage(std::move(file.bytes));
+  return decode_bytes(std::move(file.bytes));
 }
-
-Result<DecodedText> decode_text(std::string bytes) { return decode_storage(std::move(bytes)); }
 
 Delimiter detect_delimiter_in_text(std::string_view text) {
   std::string_view line = text.substr(0, text.find('\n'));
@@ -126,11 +120,6 @@ Delimiter detect_delimiter_in_text(std::string_view text) {
   bool semicolon_beats_comma = semicolons > commas;
   if (tab_wins) return Delimiter::Tab;
   return semicolon_beats_comma ? Delimiter::Semicolon : Delimiter::Comma;
-}
-
-Delimiter detect_delimiter(const std::string& path) {
-  Result<DecodedText> text = read_text_file(path);
-  return detect_delimiter_in_text(text ? text->view() : std::string_view());
 }
 
 }  // namespace vexmar::parse

@@ -37,11 +37,9 @@ class DecodedText {
 // std::bad_alloc, as any allocation does.
 Result<DecodedText> read_text_file(const std::string& path);
 
-// Decodes bytes already in memory by the same rules (read_text_file without the read).
-Result<DecodedText> decode_text(std::string bytes);
-
-// The delimiter of the first line of a file; an unreadable or undecodable file gives tab.
-Delimiter detect_delimiter(const std::string& path);
+// Decodes a file's bytes already in memory by the same rules (read_text_file without the
+// read); UTF-8 text keeps the buffer.
+Result<DecodedText> decode_bytes(ByteBuffer bytes);
 
 // The same rule on text already decoded: counts tab, comma, semicolon in the first line.
 Delimiter detect_delimiter_in_text(std::string_view text);
