@@ -19,6 +19,9 @@ namespace vexmar::parse {
 namespace {
 
 constexpr size_t kChunkBytes = size_t{256} * 1024;
+// libzip reads the central directory an entry header at a time and compressed data a few
+// kilobytes at a time: small reads are served from one larger read of the file.
+constexpr size_t kReadAheadBytes = size_t{256} * 1024;
 // The end-of-central-directory record alone takes 22 bytes: nothing shorter can be a ZIP.
 constexpr off_t kSmallestZip = 22;
 // Deflate reaches about 1000:1 on degenerate input while real sheet XML stays near 10:1, so a
@@ -61,10 +64,27 @@ struct FileSource {
   uint64_t size;
   uint64_t offset = 0;
   zip_error_t error;
+  std::unique_ptr<char[]> ahead = std::make_unique<char[]>(kReadAheadBytes);
+  uint64_t ahead_at = 0;  // the file offset of ahead[0]
+  size_t ahead_bytes = 0;
   // The errno of the last failed read, shared with the archive: libzip words a failed read of
   // an entry as "Premature end of file", without the system's error.
   std::shared_ptr<int> read_error;
 };
+
+// Reads `size` bytes at `at` through the OS seam, fewer only at the end of the file; -1 with
+// errno set when a read fails.
+ssize_t pread_fully(int fd, char* data, size_t size, uint64_t at) {
+  size_t filled = 0;
+  while (filled < size) {
+    ssize_t got = os().pread(fd, data + filled, size - filled, static_cast<off_t>(at + filled));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    filled += static_cast<size_t>(got);
+  }
+  return static_cast<ssize_t>(filled);
+}
 
 zip_int64_t read_file_source(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
   auto* source = static_cast<FileSource*>(state);
@@ -75,19 +95,35 @@ zip_int64_t read_file_source(void* state, void* data, zip_uint64_t length, zip_s
     case ZIP_SOURCE_READ: {
       // libzip takes a short read for the end of the file: fill the request, so that a read
       // failing partway answers its error, not "Premature end of file".
+      char* out = static_cast<char*>(data);
       size_t wanted = static_cast<size_t>(std::min<zip_uint64_t>(length, SSIZE_MAX));
       size_t filled = 0;
       while (filled < wanted) {
-        ssize_t got = os().pread(source->fd, static_cast<char*>(data) + filled, wanted - filled,
-                                 static_cast<off_t>(source->offset + filled));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-          *source->read_error = errno;
-          zip_error_set(&source->error, ZIP_ER_READ, errno);
-          return -1;
+        uint64_t at = source->offset + filled;
+        if (at < source->ahead_at || at >= source->ahead_at + source->ahead_bytes) {
+          ssize_t got = -1;
+          if (wanted - filled < kReadAheadBytes)
+            got = pread_fully(source->fd, source->ahead.get(), kReadAheadBytes, at);
+          if (got < 0) {
+            // A large request, or a read ahead that failed beyond the request: read just the
+            // request.
+            source->ahead_bytes = 0;
+            got = pread_fully(source->fd, out + filled, wanted - filled, at);
+            if (got < 0) {
+              *source->read_error = errno;
+              zip_error_set(&source->error, ZIP_ER_READ, errno);
+              return -1;
+            }
+            filled += static_cast<size_t>(got);
+            break;
+          }
+          source->ahead_at = at;
+          source->ahead_bytes = static_cast<size_t>(got);
+          if (got == 0) break;
         }
-        if (got == 0) break;
-        filled += static_cast<size_t>(got);
+        size_t from_ahead = std::min<uint64_t>(wanted - filled, source->ahead_at + source->ahead_bytes - at);
+        std::memcpy(out + filled, source->ahead.get() + (at - source->ahead_at), from_ahead);
+        filled += from_ahead;
       }
       source->offset += filled;
       return static_cast<zip_int64_t>(filled);
