@@ -36,6 +36,12 @@ int Os::open(const std::string& path, int flags, mode_t mode) {
   return ::open(path.c_str(), flags, mode);
 }
 
+ssize_t Os::read(int fd, void* data, size_t size) { return ::read(fd, data, size); }
+
+ssize_t Os::pread(int fd, void* data, size_t size, off_t offset) { return ::pread(fd, data, size, offset); }
+
+off_t Os::lseek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
+
 ssize_t Os::write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
 
 int Os::fsync(int fd) { return ::fsync(fd); }

@@ -1,6 +1,6 @@
 // The thin seam between the program and the operating system's file calls. Every file the
-// engine opens or creates, and every file the program replaces, goes through `os()`, so a test
-// can stand in for the system and make one call fail (see ScopedOs).
+// engine opens, reads or creates, and every file the program replaces, goes through `os()`, so a
+// test can stand in for the system and make one call fail (see ScopedOs).
 #pragma once
 
 #include <sys/stat.h>
@@ -20,6 +20,9 @@ class Os {
   virtual ~Os() = default;
 
   virtual int open(const std::string& path, int flags, mode_t mode = 0);
+  virtual ssize_t read(int fd, void* data, size_t size);
+  virtual ssize_t pread(int fd, void* data, size_t size, off_t offset);
+  virtual off_t lseek(int fd, off_t offset, int whence);
   virtual ssize_t write(int fd, const void* data, size_t size);
   virtual int fsync(int fd);
   virtual int close(int fd);

@@ -75,6 +75,9 @@ inline std::string too_short_for_zip() { return invalid_zip_archive("Invalid zip
 inline std::string entry_inflates_beyond(const std::string& entry, uint64_t max_bytes) {
   return zip_error("entry '" + entry + "' inflates to more than " + std::to_string(max_bytes) + " bytes");
 }
+inline std::string duplicate_entry(const std::string& entry) {
+  return zip_error("duplicate entry '" + entry + "'");
+}
 inline std::string entry_is_compression_bomb(const std::string& entry) {
   return zip_error("entry '" + entry + "' inflates far beyond any real workbook part (compression bomb)");
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/fake_os.h"
 #include "support/temp_dir.h"
 
 namespace vexmar::parse {
@@ -52,6 +53,27 @@ TEST_F(FileReadTest, ReadsAStreamOfUnknownSize) {
 TEST_F(FileReadTest, FailuresGiveTheErrorNumber) {
   EXPECT_EQ(read_whole_file(dir_.path("missing")).error, ENOENT);
   EXPECT_EQ(read_whole_file(dir_.path().string()).error, EISDIR);
+}
+
+// Reads go through the OS seam, both the plain reads of a small file and the ranges of a large
+// one read at once (a sparse file here), so a disk failing partway can be shown.
+TEST_F(FileReadTest, AReadFailingPartwayGivesItsErrorNumber) {
+  struct Case {
+    size_t size;
+    off_t bad_byte;
+  };
+  const Case cases[] = {{4096, 1000}, {size_t{70} << 20, off_t{40} << 20}, {size_t{70} << 20, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes, bad at " + std::to_string(c.bad_byte));
+    std::string path = dir_.write("file", "");
+    std::filesystem::resize_file(path, c.size);
+    test_support::FakeOs fake;
+    fake.bad_byte = c.bad_byte;
+    ScopedOs seam(fake);
+    FileRead read = read_whole_file(path);
+    EXPECT_EQ(read.error, EIO);
+    EXPECT_FALSE(read.bytes.allocated());
+  }
 }
 
 TEST(ByteBuffer, MovesAndGrowsKeepingItsBytes) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fake_os.h"
 #include "support/temp_dir.h"
+#include "xlsx_package.h"
 
 namespace vexmar::parse {
 namespace {
@@ -117,6 +119,54 @@ TEST_F(ProbeTest, FailuresAnswerTheirExactText) {
     Result<FileMeta> meta = probe_file(c.path);
     ASSERT_FALSE(meta.ok()) << c.path;
     EXPECT_EQ(meta.error(), c.error) << c.path;
+  }
+}
+
+// Two entries of one name: programs that take the first and the last show different data.
+TEST_F(ProbeTest, AWorkbookWithTwoEntriesOfOneNameIsRefused) {
+  std::string path = dir_.path("twice.xlsx");
+  ASSERT_TRUE(testing::write_xlsx_package(path, "<worksheet><sheetData/></worksheet>"));
+  ASSERT_TRUE(testing::add_stored_entries(path, {{"xl/worksheets/sheet#.xml", "<worksheet/>"}}));
+  Result<FileMeta> meta = probe_file(path);
+  ASSERT_FALSE(meta.ok());
+  EXPECT_EQ(meta.error(),
+            "Could not open file: Xlsx error: Zip error: duplicate entry 'xl/worksheets/sheet1.xml'");
+}
+
+// A disk that fails partway through a file, in the middle of a delimited file and of a
+// workbook's sheet part.
+TEST_F(ProbeTest, AReadFailingPartwayAnswersTheSystemText) {
+  std::string text = "a,b\n";
+  std::string sheet = "<worksheet xmlns=\"" + std::string(testing::kMainNamespace) + "\"><sheetData>";
+  for (uint32_t row = 1; row <= 20000; ++row) {
+    text += std::to_string(row) + "," + std::to_string(row * 2654435761u) + "\n";
+    sheet += "<row r=\"" + std::to_string(row) + "\"><c r=\"A" + std::to_string(row) + "\"><v>" +
+             std::to_string(row * 2654435761u) + "</v></c></row>";
+  }
+  sheet += "</sheetData></worksheet>";
+  std::string book = dir_.path("book.xlsx");
+  ASSERT_TRUE(testing::write_xlsx_package(book, sheet));
+  const std::string sheet_name = "xl/worksheets/sheet1.xml";
+  off_t sheet_data = static_cast<off_t>(test_support::read_file(book).find(sheet_name) + sheet_name.size());
+
+  struct Case {
+    std::string path;
+    off_t bad_byte;
+    std::string error;
+  };
+  const Case cases[] = {
+      {dir_.write("data.csv", text), 100'000, "Could not read file: Input/output error (os error 5)"},
+      {book, sheet_data + 1000,
+       "Could not read sheet 'Sheet1': Xlsx error: I/O error: Input/output error (os error 5)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    test_support::FakeOs fake;
+    fake.bad_byte = c.bad_byte;
+    ScopedOs seam(fake);
+    Result<FileMeta> meta = probe_file(c.path);
+    ASSERT_FALSE(meta.ok());
+    EXPECT_EQ(meta.error(), c.error);
   }
 }
 

@@ -91,6 +91,25 @@ TEST(RangeBuilder, TheRangeIsBoundedByItsRectangleNotItsValues) {
   EXPECT_EQ(later_too_large.finish().error(), too_large);
 }
 
+// A reader may allow a larger range; every builder of one sheet is given the same bound.
+TEST(RangeBuilder, AReaderMayAllowALargerRange) {
+  const uint64_t bound = 2 * kMaxRangeCells;
+  RangeBuilder corner(nullptr, bound);
+  corner.add(0, 0, CellValue::integer(1));
+  RangeBuilder later(nullptr, bound);
+  later.add(4095, 16383, CellValue::integer(2));
+  corner.append(std::move(later));
+  Result<CellRange> range = corner.finish();
+  ASSERT_TRUE(range) << range.error();
+  EXPECT_EQ(range->height * range->width, bound);
+  EXPECT_EQ(range->value_count(), 2u);
+
+  RangeBuilder beyond(nullptr, bound);
+  beyond.add(0, 0, CellValue::integer(1));
+  beyond.add(4096, 16383, CellValue::integer(2));
+  EXPECT_EQ(beyond.finish().error(), "Used range of 4097 rows by 16384 columns is too large");
+}
+
 // A sheet that names the same few cells millions of times ends with those cells, each with
 // its last value.
 TEST(RangeBuilder, RepeatsOfOnePlaceCollapse) {

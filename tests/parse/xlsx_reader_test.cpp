@@ -2,8 +2,11 @@
 
 #include <map>
 
+#include "parse/workbooks/range_builder.h"
 #include "parse/workbooks/workbook.h"
+#include "support/temp_dir.h"
 #include "workbook_fixtures.h"
+#include "xlsx_package.h"
 
 namespace vexmar::parse {
 namespace {
@@ -195,6 +198,46 @@ TEST(XlsxReader, ABrokenOrHostileSheetFailsWithAClearText) {
   auto present = read_sheet_rows(workbook_fixture("missing_sheet_part.xlsx"), "Present");
   ASSERT_TRUE(present) << present.error();
   EXPECT_EQ(*present, (std::vector<TextRow>{{"1"}}));
+}
+
+// A used range may span more than kMaxRangeCells when its part is large enough to fill it: two
+// cells per compressed byte. A sheet of a million rows by a hundred columns, as written, was
+// once refused. Stored entries here, so that blanks between the rows count in full.
+TEST(XlsxReader, ALargeSheetPartMaySpanALargerRange) {
+  test_support::TempDir dir;
+  const uint64_t cells = uint64_t{2049} * 16384;  // just beyond kMaxRangeCells
+  ASSERT_GT(cells, kMaxRangeCells);
+  struct Case {
+    const char* label;
+    uint64_t part_bytes;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"part of two cells per byte", cells / 2, ""},
+      {"part of three cells per byte", cells / 3,
+       "Xlsx error: Used range of 2049 rows by 16384 columns is too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string head = std::string("<worksheet xmlns=\"") + testing::kMainNamespace +
+                       "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
+    std::string tail = "<row r=\"2049\"><c r=\"XFD2049\"><v>2</v></c></row></sheetData></worksheet>";
+    std::string sheet = head + std::string(c.part_bytes - head.size() - tail.size(), ' ') + tail;
+    std::string path = dir.path(std::string(c.label) + ".xlsx");
+    ASSERT_TRUE(testing::write_xlsx_package(path, sheet, std::nullopt, ZIP_CM_STORE));
+    auto workbook = open_workbook(path);
+    ASSERT_TRUE(workbook) << workbook.error();
+    Result<CellRange> range = (*workbook)->read_sheet("Sheet1");
+    if (!c.error.empty()) {
+      ASSERT_FALSE(range);
+      EXPECT_EQ(range.error(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(range) << range.error();
+    EXPECT_EQ(range->height, 2049u);
+    EXPECT_EQ(range->width, 16384u);
+    EXPECT_EQ(range->value_count(), 2u);
+  }
 }
 
 }  // namespace

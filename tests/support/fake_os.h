@@ -2,6 +2,8 @@
 // the system, records the ones whose order matters, and fails the ones a test picks.
 #pragma once
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -18,6 +20,11 @@ class FakeOs : public Os {
  public:
   // errno to fail an open of this path with, or 0 to let it through.
   std::function<int(const std::string& path)> open_error;
+  // A byte of every file no read gets past, as on a bad sector, or -1 for none: a read that
+  // would reach it comes back short before it, and one that starts at it fails with
+  // `read_error`. Reads beyond it succeed.
+  off_t bad_byte = -1;
+  int read_error = EIO;
   // errno every write fails with, or 0.
   int write_error = 0;
   // The most bytes one write takes, and whether every other write is interrupted first: the
@@ -37,6 +44,15 @@ class FakeOs : public Os {
     int fd = Os::open(path, flags, mode);
     if (fd >= 0) paths_[fd] = path;
     return fd;
+  }
+  ssize_t read(int fd, void* data, size_t size) override {
+    off_t at = Os::lseek(fd, 0, SEEK_CUR);
+    if (at >= 0 && !before_bad_byte(at, size)) return -1;
+    return Os::read(fd, data, size);
+  }
+  ssize_t pread(int fd, void* data, size_t size, off_t offset) override {
+    if (!before_bad_byte(offset, size)) return -1;
+    return Os::pread(fd, data, size, offset);
   }
   ssize_t write(int fd, const void* data, size_t size) override {
     if (write_error != 0) {
@@ -63,6 +79,17 @@ class FakeOs : public Os {
   }
 
  private:
+  // Cuts a read at `offset` short of the bad byte; false (errno set) when it starts there.
+  bool before_bad_byte(off_t offset, size_t& size) const {
+    if (bad_byte < 0 || offset > bad_byte || static_cast<uint64_t>(bad_byte - offset) >= size) return true;
+    if (offset == bad_byte) {
+      errno = read_error;
+      return false;
+    }
+    size = static_cast<size_t>(bad_byte - offset);
+    return true;
+  }
+
   std::map<int, std::string> paths_;
   bool interrupted_ = false;
 };

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -115,7 +114,7 @@ int read_ranges_in_parallel(int fd, char* data, size_t size) {
     size_t begin = reader_idx * range;
     size_t end = std::min(size, begin + range);
     while (begin < end) {
-      ssize_t n = ::pread(fd, data + begin, end - begin, static_cast<off_t>(begin));
+      ssize_t n = os().pread(fd, data + begin, end - begin, static_cast<off_t>(begin));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         results[reader_idx] = n < 0 ? errno : -1;
@@ -157,14 +156,14 @@ FileRead read_whole_file(const std::string& path) {
   }
   struct stat info {};
   size_t expected = 0;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+  if (os().fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
     expected = static_cast<size_t>(info.st_size);
   }
   // One byte more than the reported size lets the end be seen without a second grow; files
   // that report no size (pipes, /proc) grow as they are read.
   ByteBuffer buffer = ByteBuffer::allocate(expected + 1);
   if (!buffer.allocated()) {
-    ::close(fd);
+    os().close(fd);
     outcome.error = ENOMEM;
     return outcome;
   }
@@ -172,35 +171,35 @@ FileRead read_whole_file(const std::string& path) {
   if (expected >= 2 * kParallelChunk) {
     int result = read_ranges_in_parallel(fd, buffer.data(), expected);
     if (result > 0) {
-      ::close(fd);
+      os().close(fd);
       outcome.error = result;
       return outcome;
     }
     // Whole: go on from its end in case the file grew. Short: read it again in order.
     used = result == 0 ? expected : 0;
-    if (::lseek(fd, static_cast<off_t>(used), SEEK_SET) < 0) {
+    if (os().lseek(fd, static_cast<off_t>(used), SEEK_SET) < 0) {
       outcome.error = errno;
-      ::close(fd);
+      os().close(fd);
       return outcome;
     }
   }
   while (true) {
     if (used == buffer.size() && !buffer.grow(buffer.size() * 2 + 4096)) {
-      ::close(fd);
+      os().close(fd);
       outcome.error = ENOMEM;
       return outcome;
     }
-    ssize_t n = ::read(fd, buffer.data() + used, buffer.size() - used);
+    ssize_t n = os().read(fd, buffer.data() + used, buffer.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       outcome.error = errno;
-      ::close(fd);
+      os().close(fd);
       return outcome;
     }
     if (n == 0) break;
     used += static_cast<size_t>(n);
   }
-  ::close(fd);
+  os().close(fd);
   buffer.shrink(used);
   outcome.bytes = std::move(buffer);
   return outcome;

@@ -16,8 +16,10 @@ namespace {
 constexpr size_t kCompactFrom = size_t{1} << 20;
 }  // namespace
 
-RangeBuilder::RangeBuilder(std::shared_ptr<const void> shared_text)
-    : owners_(std::make_shared<Owners>()), compact_at_(kCompactFrom) {
+RangeBuilder::RangeBuilder(std::shared_ptr<const void> shared_text, uint64_t max_cells)
+    : owners_(std::make_shared<Owners>()),
+      compact_at_(kCompactFrom),
+      max_cells_(std::min<uint64_t>(max_cells, UINT32_MAX)) {
   owners_->shared_text = std::move(shared_text);
 }
 
@@ -39,7 +41,7 @@ void RangeBuilder::grow_box(uint32_t first_row, uint32_t last_row, uint32_t firs
   }
   uint64_t height = uint64_t{last_row_} - first_row_ + 1;
   uint64_t width = uint64_t{last_column_} - first_column_ + 1;
-  if (!too_large_ && height * width > kMaxRangeCells) {
+  if (!too_large_ && height * width > max_cells_) {
     too_large_ = true;
     release();
   }

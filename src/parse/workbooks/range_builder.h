@@ -15,15 +15,17 @@ namespace vexmar::parse {
 // The largest sheet a workbook can address (1,048,576 rows by 16,384 columns).
 inline constexpr uint32_t kMaxSheetRows = 1u << 20;
 inline constexpr uint32_t kMaxSheetColumns = 1u << 14;
-// The largest used range, in cells (33 million): a sheet with one value in A1 and one in its
-// far corner spans far more and is refused. Within the bound a range costs memory by the
-// values it holds, not by its size.
+// The largest used range, in cells (33 million), unless the reader allows more: a sheet with
+// one value in A1 and one in its far corner spans far more and is refused. Within the bound a
+// range costs memory by the values it holds, not by its size.
 inline constexpr uint64_t kMaxRangeCells = 1ull << 25;
 
 class RangeBuilder {
  public:
   // `shared_text` is kept alive with the range: the reader's shared string table, or null.
-  explicit RangeBuilder(std::shared_ptr<const void> shared_text = nullptr);
+  // `max_cells` bounds the used range (at most 2^32 - 1: values are counted in 32 bits).
+  explicit RangeBuilder(std::shared_ptr<const void> shared_text = nullptr,
+                        uint64_t max_cells = kMaxRangeCells);
 
   // Stores text that cells will view for as long as the finished range lives.
   std::string_view store(std::string_view text);
@@ -38,7 +40,7 @@ class RangeBuilder {
   void append(RangeBuilder&& later);
 
   // The used range of every cell added. Fails with "Used range of {rows} rows by {columns}
-  // columns is too large" beyond kMaxRangeCells.
+  // columns is too large" beyond its bound of cells.
   Result<CellRange> finish();
 
  private:
@@ -60,6 +62,7 @@ class RangeBuilder {
   std::vector<CellValue> values_;
   bool in_order_ = true;  // strictly increasing places
   size_t compact_at_;
+  uint64_t max_cells_;
   // The smallest rectangle around every cell added.
   bool any_ = false;
   bool too_large_ = false;

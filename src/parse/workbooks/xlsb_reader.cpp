@@ -99,14 +99,20 @@ std::optional<size_t> read_wide_string(std::string_view data, size_t offset, std
   return 4 + size_t{count} * 2;
 }
 
+// Most a binary part, held whole while its records are read, may inflate to.
+constexpr uint64_t kMaxBinaryPartBytes = 4ull << 30;
+
 // A whole part, grown from what actually inflates: the size an entry claims is not trusted
 // for an allocation up front.
 Result<std::string> read_part(const ZipArchive& archive, uint64_t index) {
   std::string bytes;
-  Status streamed = archive.stream(index, [&bytes](std::string_view chunk) {
-    bytes.append(chunk);
-    return ok_status();
-  });
+  Status streamed = archive.stream(
+      index,
+      [&bytes](std::string_view chunk) {
+        bytes.append(chunk);
+        return ok_status();
+      },
+      kMaxBinaryPartBytes);
   if (!streamed) return streamed.failure();
   return bytes;
 }

@@ -37,6 +37,17 @@ uint64_t shared_strings_budget(uint64_t compressed_size) {
   return std::max(kSharedStringsMinBudget, compressed_size * kSharedStringsPerCompressedByte);
 }
 
+// A sheet's used range may span kMaxRangeCells, or two cells per compressed byte of its part
+// when that is more. A written sheet takes three compressed bytes a cell or more, so the largest
+// a program writes (a million rows of a hundred columns) are read whole, and ranges down to a
+// sixth full as well; a few values far apart in a small part are still refused.
+constexpr uint64_t kRangeCellsPerCompressedByte = 2;
+
+uint64_t range_cell_bound(uint64_t compressed_size) {
+  if (compressed_size > UINT64_MAX / kRangeCellsPerCompressedByte) return UINT64_MAX;
+  return std::max(kMaxRangeCells, compressed_size * kRangeCellsPerCompressedByte);
+}
+
 // Streams an entry of the archive through a handler, in order.
 Status stream_in_order(const ZipArchive& archive, uint64_t index, XmlHandler& handler) {
   XmlStream stream(handler);
@@ -458,9 +469,10 @@ class XlsxWorkbook : public Workbook {
     Status ready = load_shared_parts();
     if (!ready) return xlsx_error(ready.error());
 
-    Result<std::optional<RangeBuilder>> in_parts = read_sheet_in_parts(*index);
+    uint64_t max_cells = range_cell_bound(archive_.compressed_size(*index).value_or(0));
+    Result<std::optional<RangeBuilder>> in_parts = read_sheet_in_parts(*index, max_cells);
     if (!in_parts) return xlsx_error(in_parts.error());
-    RangeBuilder cells = in_parts->has_value() ? std::move(**in_parts) : RangeBuilder(shared_);
+    RangeBuilder cells = in_parts->has_value() ? std::move(**in_parts) : RangeBuilder(shared_, max_cells);
     if (!in_parts->has_value()) {
       SheetHandler handler(cells, *shared_, date_styles_);
       Status streamed = stream_in_order(archive_, *index, handler);
@@ -478,19 +490,20 @@ class XlsxWorkbook : public Workbook {
   };
   class SheetPart : public PartCells, public SheetHandler {
    public:
-    SheetPart(const std::shared_ptr<const SharedStringTable>& shared, const std::vector<bool>& date_styles)
-        : PartCells{RangeBuilder(shared)}, SheetHandler(cells, *shared, date_styles) {}
+    SheetPart(const std::shared_ptr<const SharedStringTable>& shared, const std::vector<bool>& date_styles,
+              uint64_t max_cells)
+        : PartCells{RangeBuilder(shared, max_cells)}, SheetHandler(cells, *shared, date_styles) {}
   };
 
   // The sheet's cells read in parts, or nothing when that gave up (see read_xml_in_parts).
-  Result<std::optional<RangeBuilder>> read_sheet_in_parts(uint64_t index) {
-    RangeBuilder cells(shared_);
+  Result<std::optional<RangeBuilder>> read_sheet_in_parts(uint64_t index, uint64_t max_cells) {
+    RangeBuilder cells(shared_, max_cells);
     SheetHandler head(cells, *shared_, date_styles_);
     XmlPartsPlan plan;
     plan.head = &head;
     plan.cut_before = "row";
-    plan.make_part = [this](size_t part) {
-      auto handler = std::make_unique<SheetPart>(shared_, date_styles_);
+    plan.make_part = [this, max_cells](size_t part) {
+      auto handler = std::make_unique<SheetPart>(shared_, date_styles_, max_cells);
       if (part > 0) handler->begin_unnumbered();
       return handler;
     };
