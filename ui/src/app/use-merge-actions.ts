@@ -1,6 +1,7 @@
 // MainPage's merge options, "Merge & Save" and saved settings in one hook:
 // the upkeep that keeps the options in step with the file list, the saved
-// settings read at start, and the handlers the right column's panels call.
+// settings read at start and again as other windows may change them, and the
+// handlers the right column's panels call.
 import { useCallback, useEffect, useMemo, useRef, type Dispatch } from "react";
 import * as actions from "./merge-flows";
 import type { PageAction, PageState } from "./page-state";
