@@ -98,6 +98,10 @@ def one_saved_setting(app_home):
 def test_a_setting_deleted_in_one_program_stays_deleted_when_the_other_saves(one_saved_setting, app, driver,
                                                                              start_second):
     add_files(driver, two_files(app.home))
+    # The first program lists Old before the other deletes it.
+    open_tab(driver, "Apply")
+    preset_card(driver, "Old")
+    open_tab(driver, "Merge")
     other = start_second()
     open_tab(other, "Apply")
     card = preset_card(other, "Old")
@@ -105,7 +109,7 @@ def test_a_setting_deleted_in_one_program_stays_deleted_when_the_other_saves(one
     button(other, "Delete", within=card).click()
     wait_for(lambda: stored_names(app.home) == [], 10, message="the deletion in the file")
 
-    # The first program still lists Old; its save must not bring it back.
+    # The first program's save must not bring it back.
     save_settings(driver, "Monthly")
     wait_for(lambda: "Monthly" in stored_names(app.home), 10, message="Monthly in the file")
     assert stored_names(app.home) == ["Monthly"]
