@@ -46,7 +46,8 @@ class SettingsStore {
   const std::filesystem::path& path() const { return path_; }
 
  private:
-  // The file's object, read under the lock when `locked`. Errors: the cause alone.
+  // The file's object; a damaged file is kept aside, under the lock: the caller's when
+  // `locked`, else one taken to read the file again first. Errors: the cause alone.
   Result<nlohmann::json> read_file(bool locked);
 
   std::filesystem::path path_;
