@@ -27,7 +27,10 @@ class StorePlugin final : public Plugin {
       bool auto_save =
           auto_save_arg != options.end() && auto_save_arg->is_boolean() && auto_save_arg->get<bool>();
       auto id = stores_.load(*path, defaults, auto_save);
-      return id ? reply.resolve(*id) : reply.reject(id.error());
+      if (!id) return reply.reject(id.error());
+      nlohmann::json answer{{"rid", *id}};
+      if (auto notice = stores_.find(*id)->take_notice()) answer["notice"] = std::move(*notice);
+      return reply.resolve(answer);
     }
     if (operation != "get" && operation != "set" && operation != "has" && operation != "save") {
       return reply.reject(unknown_operation_text(plugin, operation));
@@ -37,6 +40,7 @@ class StorePlugin final : public Plugin {
     SettingsStore* store = stores_.find(*id);
     if (!store) return reply.reject(unknown_store_text(*id));
     if (operation == "save") {
+      // A notice the save gives (a damaged file kept aside) goes with the next load's answer.
       Status saved = store->save();
       return saved ? reply.resolve(nullptr) : reply.reject(saved.error());
     }

@@ -11,7 +11,7 @@ STORE = "vexmar-settings.json"
 def load_store(app):
     answer = app.invoke("plugin:store|load", {"path": STORE, "options": {"defaults": {}, "autoSave": False}})
     assert answer["ok"], answer
-    return answer["value"]
+    return answer["value"]["rid"]
 
 
 def test_store_round_trip_persists_across_a_restart(app):
@@ -33,15 +33,20 @@ def test_store_round_trip_persists_across_a_restart(app):
     assert app.invoke("plugin:store|has", {"rid": rid, "key": "presets"})["value"] is True
 
 
-def test_corrupt_settings_file_is_refused_and_kept(app):
+def test_a_damaged_settings_file_is_kept_aside_and_the_store_starts_empty(app):
     app.home.settings_file.parent.mkdir(parents=True, exist_ok=True)
     app.home.settings_file.write_text('{"darkMode": tru')
     # The page loads the store as it starts; start again so the first load meets the file.
     app.restart()
+    [kept] = wait_for(lambda: list(app.home.settings_file.parent.glob("vexmar-settings.damaged-*.json")), 10,
+                      message="the damaged file to be kept aside")
+    assert kept.read_text() == '{"darkMode": tru'
+    assert not app.home.settings_file.exists()
+    # The page's own load at start took the notice; the user is told once.
     answer = app.invoke("plugin:store|load", {"path": STORE, "options": {}})
-    assert not answer["ok"]
-    assert "is not a valid JSON object and was left unchanged" in answer["value"]
-    assert app.home.settings_file.read_text() == '{"darkMode": tru'
+    assert answer["ok"] and "notice" not in answer["value"], answer
+    rid = answer["value"]["rid"]
+    assert app.invoke("plugin:store|get", {"rid": rid, "key": "darkMode"})["value"] == {"exists": False}
 
 
 def test_store_names_stay_inside_the_settings_folder(app):

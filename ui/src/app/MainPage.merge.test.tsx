@@ -138,6 +138,33 @@ describe("Merge view", () => {
   });
 });
 
+describe("a damaged settings file", () => {
+  const kept =
+    "Settings file /home/ann/.config/com.vexmar.app/vexmar-settings.json was damaged (it does not parse as JSON). " +
+    "It was kept as vexmar-settings.damaged-20261218-054801.json in the same folder; settings are saved anew from now on.";
+
+  it("is told once in the banner, and changes are saved from then on", async () => {
+    const user = userEvent.setup();
+    fake.storeNotice = kept;
+    saveDialog.mockResolvedValue(null);
+    await renderPage();
+    const banner = await screen.findByRole("alert");
+    expect(banner).toHaveTextContent(`Something went wrong${kept}`);
+    await user.click(screen.getByRole("button", { name: "Switch to dark mode" }));
+    await waitFor(() => expect(fake.store.get("darkMode")).toBe(true));
+    expect(screen.getAllByRole("alert")).toHaveLength(1);
+    // Gone with the next merge, and later opens of the store do not bring it back.
+    await drop({ "/in/a.csv": ["A"] });
+    await user.click(mergeButton());
+    await waitFor(() => expect(screen.queryByRole("alert")).not.toBeInTheDocument());
+    await user.click(screen.getByRole("button", { name: "Switch to light mode" }));
+    await user.click(screen.getByRole("tab", { name: "Apply" }));
+    await user.click(screen.getByRole("tab", { name: "Merge" }));
+    await waitFor(() => expect(fake.store.get("darkMode")).toBe(false));
+    expect(screen.queryByRole("alert")).not.toBeInTheDocument();
+  });
+});
+
 describe("saving settings", () => {
   async function saveAs(user: ReturnType<typeof userEvent.setup>, typed: string) {
     await user.click(screen.getByRole("button", { name: "Save settings" }));
@@ -179,6 +206,19 @@ describe("saving settings", () => {
     expect(screen.getByRole("textbox", { name: "Settings name" })).toHaveValue("");
     await user.click(screen.getByRole("button", { name: "Cancel" }));
     expect(screen.getByRole("button", { name: "Save settings" })).toBeInTheDocument();
+  });
+
+  it("after a save the list is the store's, with what another window saved meanwhile", async () => {
+    const user = userEvent.setup();
+    await renderPage();
+    await drop({ "/in/a.csv": ["A"], "/in/b.csv": ["A"] });
+    const weekly = { name: "Weekly", direction: "vertical", format: "csv" };
+    // The shell merges the page's list into the file, which another window wrote meanwhile.
+    fake.onSave = () => fake.store.set("presets", [weekly, ...(fake.store.get("presets") as Preset[])]);
+    await saveAs(user, "Monthly");
+    expect(await screen.findByRole("status")).toHaveTextContent("Saved as Monthly");
+    await user.click(screen.getByRole("tab", { name: "Apply" }));
+    expect(screen.getAllByRole("article").map((card) => card.getAttribute("aria-label"))).toEqual(["Weekly", "Monthly"]);
   });
 
   it("a store that cannot be written shows its text in the banner instead of the confirmation", async () => {
@@ -304,6 +344,16 @@ describe("Apply view", () => {
     await waitFor(() => expect(screen.queryByRole("article", { name: "Join" })).not.toBeInTheDocument());
     await user.click(screen.getByRole("tab", { name: "Merge" }));
     expect(screen.getByRole("alert")).toHaveTextContent("Command plugin:store|load not allowed by ACL");
+  });
+
+  it("lists what another window saved each time it is shown", async () => {
+    const user = userEvent.setup();
+    await openApply([ordered], {});
+    expect(screen.getAllByRole("article").map((card) => card.getAttribute("aria-label"))).toEqual(["Ordered"]);
+    fake.store.set("presets", [ordered, sideBySide]);
+    await user.click(screen.getByRole("tab", { name: "Merge" }));
+    await user.click(screen.getByRole("tab", { name: "Apply" }));
+    expect(await screen.findByRole("article", { name: "Join" })).toBeInTheDocument();
   });
 
   it("Delete removes the setting at once and stores the list", async () => {

@@ -81,7 +81,7 @@ describe("theme", () => {
     const user = userEvent.setup();
     // The first open answers late, with the value stored before the toggle.
     let openStore!: () => void;
-    const storedBefore = { get: async () => false as never, set: async () => {}, save: async () => {}, has: async () => true };
+    const storedBefore = { notice: null, get: async () => false as never, set: async () => {}, save: async () => {}, has: async () => true };
     loadStore.mockImplementationOnce(() => new Promise((resolve) => (openStore = () => resolve(storedBefore))));
     await renderPage();
     await user.click(screen.getByRole("button", { name: "Switch to dark mode" }));

@@ -15,6 +15,7 @@ import { INITIAL_PAGE_STATE, pageReducer } from "./page-state";
 import { useMergeActions } from "./use-merge-actions";
 import { sharedColumns as findSharedColumns } from "../lib/columns";
 import { addFiles as intakeFiles } from "../features/files/file-intake";
+import { listenToSettingsNotices } from "../lib/settings-store";
 import { applyTheme, readStoredDarkMode, storeDarkMode } from "../lib/theme";
 import { readableFiles } from "../lib/types";
 import { errorText, onDragDropEvent } from "../native";
@@ -41,6 +42,10 @@ export function MainPage() {
   const hasFiles = files.length > 0;
   const fileCount = readable.length;
   const rowCount = useMemo(() => files.reduce((sum, entry) => sum + entry.meta.rowCount, 0), [files]);
+
+  // ---- settings file ----
+  // What the store has to tell the user (a damaged settings file kept aside) shows in the banner.
+  useEffect(() => listenToSettingsNotices((message) => dispatch({ type: "settingsNotice", message })), []);
 
   // ---- theme ----
   // A choice made before the stored one has been read wins over it.

@@ -248,6 +248,7 @@ describe("the settings store", () => {
   function fakeStore(fields: { get?: unknown; setFails?: string; saveFails?: string }) {
     const written: [string, unknown][] = [];
     loadStoreMock.mockResolvedValue({
+      notice: null,
       get: vi.fn().mockResolvedValue(fields.get),
       set: vi.fn(async (key: string, value: unknown) => {
         if (fields.setFails) throw fields.setFails;
@@ -263,9 +264,9 @@ describe("the settings store", () => {
 
   it("reads the stored list, and nothing when the store fails", async () => {
     fakeStore({ get: [preset({ name: "Monthly" })] });
-    expect((await loadPresets()).map((p) => p.name)).toEqual(["Monthly"]);
+    expect((await loadPresets())?.map((p) => p.name)).toEqual(["Monthly"]);
     loadStoreMock.mockRejectedValue("Permission denied (os error 13)");
-    expect(await loadPresets()).toEqual([]);
+    expect(await loadPresets()).toBeNull();
   });
 
   it("writes the whole list under presets", async () => {

@@ -76,12 +76,12 @@ export async function applyPreset(preset: Preset, state: MergeState, dispatch: D
   }
 }
 
-/** The saved settings at start; none when the store has none or cannot be read. */
-export async function loadPresets(): Promise<Preset[]> {
+/** The saved settings as the store holds them now (other windows' included); null when it cannot be read. */
+export async function loadPresets(): Promise<Preset[] | null> {
   try {
     return presetsFromStore(await readSetting<unknown>(PRESETS_KEY));
   } catch {
-    return [];
+    return null;
   }
 }
 

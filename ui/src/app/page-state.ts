@@ -85,6 +85,7 @@ export type PageAction =
   | { type: "presetTakenOver"; preset: Preset; files: FileEntry[] }
   | { type: "presetsChanged"; presets: Preset[] }
   | { type: "presetsNotStored"; message: string }
+  | { type: "settingsNotice"; message: string }
   | { type: "presetNamingStarted" }
   | { type: "presetNameTyped"; name: string }
   | { type: "presetNamingClosed" }
@@ -188,6 +189,7 @@ export function pageReducer(state: PageState, action: PageAction): PageState {
     case "presetsChanged":
       return { ...state, presets: action.presets };
     case "presetsNotStored":
+    case "settingsNotice":
       return { ...state, errorMessage: action.message };
     case "presetNamingStarted":
       return { ...state, isNamingPreset: true };

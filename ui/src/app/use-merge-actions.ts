@@ -1,9 +1,10 @@
 // MainPage's merge options, "Merge & Save" and saved settings in one hook:
 // the upkeep that keeps the options in step with the file list, the saved
-// settings read at start, and the handlers the right column's panels call.
+// settings read at start and again as other windows may change them, and the
+// handlers the right column's panels call.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, type Dispatch } from "react";
 import * as actions from "./merge-flows";
-import type { PageAction } from "./page-state";
+import type { PageAction, PageState } from "./page-state";
 import { buildPreset, presetsWithout, presetsWithSaved } from "../features/presets/presets";
 import { readableFiles, type Preset } from "../lib/types";
 
@@ -24,7 +25,10 @@ export interface MergeActions {
   cancelNamingPreset: () => void;
 }
 
-export function useMergeActions(state: actions.MergeState, dispatch: Dispatch<PageAction>): MergeActions {
+export function useMergeActions(
+  state: actions.MergeState & Pick<PageState, "activeTab">,
+  dispatch: Dispatch<PageAction>,
+): MergeActions {
   // Handlers run after awaits and from timers; they must see the page as it is then.
   const stateRef = useRef(state);
   useLayoutEffect(() => {
@@ -44,42 +48,69 @@ export function useMergeActions(state: actions.MergeState, dispatch: Dispatch<Pa
     dispatch({ type: "readableFilesChanged", readable });
   }, [readable, dispatch]);
 
-  // The list as last changed by this page, ahead of the state while a store
-  // write is pending, so quick successive changes build on one another.
-  const presetsRef = useRef<Preset[] | null>(null);
-  useEffect(() => {
-    let active = true;
-    void actions.loadPresets().then((stored) => {
-      if (!active || presetsRef.current !== null) return;
-      presetsRef.current = stored;
-      dispatch({ type: "presetsChanged", presets: stored });
-    });
-    return () => {
-      active = false;
-    };
-  }, [dispatch]);
+  // The saved settings' store accesses run one after another, each from the list the
+  // last one left: the store merges a written list against the one this page last
+  // read or wrote, so no list may be made from one older than that.
+  const presetsRef = useRef<Preset[]>([]);
+  const presetQueue = useRef<Promise<unknown>>(Promise.resolve());
+  const queuePresetTask = useCallback(<T>(task: () => Promise<T>): Promise<T> => {
+    const run = presetQueue.current.then(task);
+    presetQueue.current = run.catch(() => undefined);
+    return run;
+  }, []);
 
-  const commitPresets = useCallback(async (next: Preset[]): Promise<boolean> => {
-    presetsRef.current = next;
-    const failure = await actions.storePresets(next);
-    dispatch({ type: "presetsChanged", presets: next });
-    // A change that could not be written is lost at the next start: say so
-    // rather than let the page look as if it were kept.
-    if (failure !== null) dispatch({ type: "presetsNotStored", message: failure });
-    return failure === null;
-  }, [dispatch]);
+  const showPresets = useCallback(
+    (presets: Preset[]) => {
+      presetsRef.current = presets;
+      dispatch({ type: "presetsChanged", presets });
+    },
+    [dispatch],
+  );
+
+  // Read at start and whenever the Apply view is shown, so it lists what other
+  // windows saved meanwhile; a store that cannot be read leaves the list as it is.
+  const rereadPresets = useCallback(
+    () =>
+      queuePresetTask(async () => {
+        const stored = await actions.loadPresets();
+        if (stored !== null) showPresets(stored);
+      }),
+    [queuePresetTask, showPresets],
+  );
+  const applyViewShown = state.activeTab === "apply";
+  useEffect(() => {
+    void rereadPresets();
+  }, [rereadPresets]);
+  useEffect(() => {
+    if (applyViewShown) void rereadPresets();
+  }, [applyViewShown, rereadPresets]);
+
+  const commitPresets = useCallback(
+    (change: (presets: readonly Preset[]) => Preset[]): Promise<boolean> =>
+      queuePresetTask(async () => {
+        const next = change(presetsRef.current);
+        const failure = await actions.storePresets(next);
+        // Once written, the file also holds what other windows saved.
+        showPresets((failure === null ? await actions.loadPresets() : null) ?? next);
+        // A change that could not be written is lost at the next start: say so
+        // rather than let the page look as if it were kept.
+        if (failure !== null) dispatch({ type: "presetsNotStored", message: failure });
+        return failure === null;
+      }),
+    [queuePresetTask, showPresets, dispatch],
+  );
 
   const savePreset = useCallback(
     (name: string) => {
       const preset = buildPreset(name, stateRef.current, new Date().toLocaleDateString());
-      return commitPresets(presetsWithSaved(presetsRef.current ?? [], preset));
+      return commitPresets((presets) => presetsWithSaved(presets, preset));
     },
     [commitPresets],
   );
 
   const deletePreset = useCallback(
     async (name: string) => {
-      await commitPresets(presetsWithout(presetsRef.current ?? [], name));
+      await commitPresets((presets) => presetsWithout(presets, name));
     },
     [commitPresets],
   );

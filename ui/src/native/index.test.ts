@@ -151,7 +151,7 @@ describe("dialogs", () => {
 describe("settings store", () => {
   beforeEach(() => {
     const data = new Map<string, unknown>([["darkMode", true]]);
-    bridge.answers.set("plugin:store|load", () => 7);
+    bridge.answers.set("plugin:store|load", () => ({ rid: 7 }));
     bridge.answers.set("plugin:store|get", ({ key }) => (data.has(key) ? { exists: true, value: data.get(key) } : { exists: false }));
     bridge.answers.set("plugin:store|set", ({ key, value }) => void data.set(key, value));
     bridge.answers.set("plugin:store|has", ({ key }) => data.has(key));
@@ -176,6 +176,15 @@ describe("settings store", () => {
       { rid: 7, key: "presets" },
       { rid: 7 },
     ]);
+  });
+
+  it("carries the store's notice of a load, and none otherwise", async () => {
+    expect((await loadStore("vexmar-settings.json")).notice).toBeNull();
+    bridge.answers.set("plugin:store|load", () => ({ rid: 7, notice: "Settings file s.json was damaged" }));
+    const store = await loadStore("vexmar-settings.json");
+    expect(store.notice).toBe("Settings file s.json was damaged");
+    await store.save();
+    expect(bridge.calls.at(-1)?.args).toEqual({ rid: 7 });
   });
 
   it("a stored null is a value, not an absent key", async () => {

@@ -52,6 +52,8 @@ export function saveDialog(options: {
 // ---- settings store ("plugin:store|load", "|get", "|set", "|save", "|has") ----
 
 export interface Store {
+  /** What the store tells the user on this open, once (a damaged settings file kept aside), or null. */
+  readonly notice: string | null;
   get<T>(key: string): Promise<T | undefined>;
   set(key: string, value: unknown): Promise<void>;
   save(): Promise<void>;
@@ -59,7 +61,10 @@ export interface Store {
 }
 
 class NativeStore implements Store {
-  constructor(private readonly rid: number) {}
+  constructor(
+    private readonly rid: number,
+    readonly notice: string | null,
+  ) {}
 
   async get<T>(key: string): Promise<T | undefined> {
     const answer = await invoke<{ exists: boolean; value?: T }>("plugin:store|get", {
@@ -82,18 +87,20 @@ class NativeStore implements Store {
   }
 }
 
-// Every load of the same name shares one store in the shell's memory; nothing is written to
-// disk until `save` (or, with `autoSave`, after each `set`). A settings file that is not valid
-// JSON makes the load reject; the file is left as it is.
+// Every load of the same name shares one store in the shell's memory and reads the file again,
+// so it sees what other windows saved; values set and not yet saved stay. Nothing is written to
+// disk until `save` (or, with `autoSave`, after each `set`), which merges this window's keys into
+// the file as it is then. A settings file that is not valid JSON is kept aside under another
+// name, the store starts empty, and the next load's `notice` says so.
 export async function loadStore(
   name: string,
   options?: { defaults?: Record<string, unknown>; autoSave?: boolean },
 ): Promise<Store> {
-  const rid = await invoke<number>("plugin:store|load", {
+  const opened = await invoke<{ rid: number; notice?: string }>("plugin:store|load", {
     path: name,
     options: { defaults: options?.defaults ?? {}, autoSave: options?.autoSave ?? false },
   });
-  return new NativeStore(rid);
+  return new NativeStore(opened.rid, opened.notice ?? null);
 }
 
 // ---- window drag-and-drop events ("plugin:event|listen", "plugin:event|unlisten") ----

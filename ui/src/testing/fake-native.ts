@@ -8,14 +8,20 @@ import type { FileMeta } from "../lib/types";
 export const fake = {
   store: new Map<string, unknown>(),
   storeFails: false,
+  /** What the next open of the store tells the user; handed out once, as the shell does. */
+  storeNotice: null as string | null,
   storeSaves: 0,
+  /** Runs after each save: what the shell's merge brings into the file from other windows. */
+  onSave: null as (() => void) | null,
   /** Per path: the probe's answer, or a text to reject with. */
   probes: new Map<string, FileMeta | string>(),
   dragHandlers: new Set<(event: DragDropEvent) => void>(),
   reset() {
     this.store.clear();
     this.storeFails = false;
+    this.storeNotice = null;
     this.storeSaves = 0;
+    this.onSave = null;
     this.probes.clear();
     this.dragHandlers.clear();
     invoke.mockClear();
@@ -50,7 +56,10 @@ export const saveDialog = vi.fn<(options: unknown) => Promise<string | null>>();
 
 export const loadStore = vi.fn(async (): Promise<Store> => {
   if (fake.storeFails) throw "Command plugin:store|load not allowed by ACL";
+  const notice = fake.storeNotice;
+  fake.storeNotice = null;
   return {
+    notice,
     async get<T>(key: string) {
       return fake.store.get(key) as T | undefined;
     },
@@ -59,6 +68,7 @@ export const loadStore = vi.fn(async (): Promise<Store> => {
     },
     async save() {
       fake.storeSaves++;
+      fake.onSave?.();
     },
     async has(key: string) {
       return fake.store.has(key);
