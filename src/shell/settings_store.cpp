@@ -34,7 +34,7 @@ Result<std::string> read_all(int fd) {
   std::string text;
   char buffer[65536];
   for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ssize_t n = os().read(fd, buffer, sizeof buffer);
     if (n == 0) return text;
     if (n < 0) {
       if (errno == EINTR) continue;

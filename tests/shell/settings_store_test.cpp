@@ -17,6 +17,7 @@
 
 #include "base/os.h"
 #include "support/deep_json.h"
+#include "support/fake_os.h"
 #include "support/temp_dir.h"
 
 namespace vexmar::shell {
@@ -230,6 +231,23 @@ TEST_F(SettingsStoreTest, UnreadableAndUnwritableFilesAreErrors) {
   auto under_file = blocked.load("vexmar-settings.json", {}, false);
   ASSERT_FALSE(under_file.ok());
   EXPECT_TRUE(under_file.error().starts_with("Could not read settings file ")) << under_file.error();
+}
+
+// A disk fault partway through the file is the system's error, not damage: the file is
+// neither set aside nor overwritten.
+TEST_F(SettingsStoreTest, AReadFailingPartwayIsAnErrorAndLeavesTheFile) {
+  std::string contents = R"({"darkMode": true, "presets": [{"name": "Monthly"}]})";
+  write("vexmar-settings.json", contents);
+  test_support::FakeOs fake;
+  fake.bad_byte = 20;
+  ScopedOs faulty(fake);
+  SettingsStores stores(folder_);
+  auto id = stores.load("vexmar-settings.json", {}, false);
+  ASSERT_FALSE(id.ok());
+  EXPECT_EQ(id.error(), "Could not read settings file " + (folder_ / "vexmar-settings.json").string() +
+                            ": Input/output error (os error 5)");
+  EXPECT_EQ(read("vexmar-settings.json"), contents);
+  EXPECT_TRUE(damaged_copies().empty());
 }
 
 TEST_F(SettingsStoreTest, SaveFailureIsReported) {
