@@ -1,6 +1,10 @@
 """Merge options and "Merge & Save" on the real program: files dropped for real, the native
 save dialog answered by typing, and the file the back end wrote read back."""
 import pytest
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select
 
 from harness import wait_for
 from merge_files import read_csv, read_xlsx, write_csv, write_xlsx
@@ -186,3 +190,45 @@ def test_a_failed_merge_brings_its_banner_into_the_window(app, driver):
         message="the banner inside the window")
     assert box[1] - box[0] > 30
     page_screenshot(driver, "page_merge_error_banner_in_view")
+
+
+def test_typing_in_the_open_join_list_moves_the_highlight(app, driver):
+    folder = app.home.files
+    first = write_csv(folder / "east.csv", [["id", "name", "region"], ["1", "Ann", "E"]])
+    second = write_csv(folder / "west.csv", [["id", "region"], ["1", "W"]])
+    add_files(driver, [first, second])
+    choose_direction(driver, "Horizontally")
+    control = driver.find_element(By.CSS_SELECTOR, "select[aria-label='Join column of file 1']")
+    select = Select(control)
+    highlighted = "return document.getElementById(arguments[0].getAttribute('aria-activedescendant'))?.innerText"
+    control.click()
+    wait_for(lambda: control.get_attribute("aria-expanded") == "true", 5, message="the list to open")
+    ActionChains(driver).send_keys("r").perform()
+    wait_for(lambda: driver.execute_script(highlighted, control) == "region", 5, message="region to be highlighted")
+    assert select.first_selected_option.text == "id"
+    ActionChains(driver).send_keys(Keys.ENTER).perform()
+    wait_for(lambda: select.first_selected_option.text == "region", 5, message="region to be taken")
+
+    control.click()
+    ActionChains(driver).send_keys("n").perform()
+    wait_for(lambda: driver.execute_script(highlighted, control) == "name", 5, message="name to be highlighted")
+    ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+    wait_for(lambda: control.get_attribute("aria-expanded") == "false", 5, message="the list to close")
+    assert select.first_selected_option.text == "region"
+
+
+def test_open_folder_that_cannot_be_shown_says_why_in_the_banner(app, driver):
+    folder = app.home.files
+    add_files(driver, [write_csv(folder / "one.csv", [["a"], ["1"]])])
+    (folder / "out").mkdir()
+    output = folder / "out" / "merged.csv"
+    merge_and_save(driver, output)
+    wait_for_saved_toast(driver, output.name)
+    # The saved file's folder is gone and a file stands in its place: no file manager can show it.
+    output.unlink()
+    (folder / "out").rmdir()
+    (folder / "out").write_text("not a folder")
+    driver.find_element(By.XPATH, "//button[normalize-space(.)='Open folder']").click()
+    wait_for(lambda: error_banner(driver), 10, message="the error banner")
+    message = driver.find_element(By.CSS_SELECTOR, ".error-banner-message").get_attribute("textContent")
+    assert message == "Could not open Explorer: Not a directory (os error 20)"
