@@ -25,6 +25,13 @@ def button(driver, name: str, within=None):
                     message=f"the button {name!r}")
 
 
+def click_in_view(driver, element) -> None:
+    """Scrolls the element to the middle of the window first, as a person would: a banner that
+    came into view may have scrolled it under the sticky header."""
+    driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", element)
+    element.click()
+
+
 def listed_files(driver) -> list[str]:
     return [el.get_attribute("textContent") for el in driver.find_elements(By.CSS_SELECTOR, "ul.file-list .file-name")]
 
@@ -39,7 +46,7 @@ def remove_file(driver, filename: str) -> None:
     before = len(listed_files(driver))
     row = driver.find_element(
         By.XPATH, f"//ul[contains(@class,'file-list')]/li[.//*[contains(@class,'file-name') and normalize-space(.)={_literal(filename)}]]")
-    row.find_element(By.CSS_SELECTOR, "button[aria-label='Remove file']").click()
+    click_in_view(driver, row.find_element(By.CSS_SELECTOR, "button[aria-label='Remove file']"))
     wait_for(lambda: len(listed_files(driver)) == before - 1, 5, message=f"{filename} to be removed")
 
 
@@ -129,7 +136,7 @@ def press_merge_and_cancel(driver) -> None:
 
 def open_tab(driver, name: str) -> None:
     tab = driver.find_element(By.XPATH, f"//button[@role='tab' and normalize-space(.)={_literal(name)}]")
-    tab.click()
+    click_in_view(driver, tab)
     wait_for(lambda: tab.get_attribute("aria-selected") == "true", 5, message=f"the {name} tab")
 
 

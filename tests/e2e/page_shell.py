@@ -109,7 +109,9 @@ def chips(driver, section: int) -> list[dict]:
 
 def chip_in_section(driver, section: int, text: str):
     sections = driver.find_elements(By.CSS_SELECTOR, ".column-analysis .column-section")
-    return sections[section].find_element(By.XPATH, f".//*[contains(@class,'column-chip') and normalize-space(.)={literal(text)}]")
+    # By the whole class name: the chips' container is "column-chips".
+    return sections[section].find_element(
+        By.XPATH, f".//*[contains(concat(' ', @class, ' '), ' column-chip ') and normalize-space(.)={literal(text)}]")
 
 
 def section_button(driver, section: int, name: str):

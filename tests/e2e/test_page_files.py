@@ -5,7 +5,9 @@ import threading
 import time
 
 import pytest
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 from harness import OPEN_DIALOG_TITLE, REPO, answer_file_dialog, cancel_file_dialog, drop_files, wait_for
 from merge_files import write_csv
@@ -181,3 +183,24 @@ def test_browsing_through_the_open_dialog(app, driver):
     button(driver, "Add more files").click()
     answer_file_dialog(other, OPEN_DIALOG_TITLE)
     wait_for(lambda: listed_files(driver) == ["chosen.csv", "other.tsv"], 20, message="the second file")
+
+
+def test_removing_files_from_the_keyboard_keeps_the_focus_in_the_list(app, driver):
+    folder = app.home.files
+    add_files(driver, [write_csv(folder / f"{name}.csv", [["a"], ["1"]]) for name in ("one", "two", "three")])
+    focused = """
+        const el = document.activeElement;
+        const row = el.closest('ul.file-list > li');
+        return [el.getAttribute('aria-label'), row ? row.querySelector('.file-name').innerText : null];
+    """
+    remove_two = row_element(driver, "two.csv").find_element(By.CSS_SELECTOR, "button[aria-label='Remove file']")
+    driver.execute_script("arguments[0].focus()", remove_two)
+    ActionChains(driver).send_keys(Keys.ENTER).perform()
+    wait_for(lambda: row_names(driver) == ["one.csv", "three.csv"], 5, message="two.csv to be removed")
+    assert driver.execute_script(focused) == ["Remove file", "three.csv"]
+    ActionChains(driver).send_keys(Keys.SPACE).perform()
+    wait_for(lambda: row_names(driver) == ["one.csv"], 5, message="three.csv to be removed")
+    assert driver.execute_script(focused) == ["Remove file", "one.csv"]
+    ActionChains(driver).send_keys(Keys.ENTER).perform()
+    wait_for(lambda: row_names(driver) == [], 5, message="one.csv to be removed")
+    assert driver.execute_script(focused) == ["Drop files here or click to browse", None]

@@ -86,7 +86,10 @@ describe("Merge view", () => {
     expect(second).toHaveValue("id");
     expect(within(first).getAllByRole("option").map((o) => o.textContent)).toEqual(["— none —", "id", "name"]);
     expect(screen.getByText(/^Left join: all rows from file 1 are kept/)).toBeInTheDocument();
+    // Without a key for file 1 the files are placed by position, whatever file 2 names.
     await user.selectOptions(first, "");
+    expect(second).toHaveValue("id");
+    expect(screen.getByText("No join selected — rows are placed side by side by position.")).toBeInTheDocument();
     await user.selectOptions(second, "");
     expect(screen.getByText("No join selected — rows are placed side by side by position.")).toBeInTheDocument();
     // Switching back and forth resets nothing.
@@ -162,6 +165,82 @@ describe("a damaged settings file", () => {
     await user.click(screen.getByRole("tab", { name: "Merge" }));
     await waitFor(() => expect(fake.store.get("darkMode")).toBe(false));
     expect(screen.queryByRole("alert")).not.toBeInTheDocument();
+  });
+});
+
+/** The chips of the column card shown as included, in the order shown. */
+function includedChips(): string[] {
+  const card = screen.getByRole("region", { name: "Columns" });
+  return within(card)
+    .queryAllByRole("button", { pressed: true })
+    .map((chip) => chip.textContent!.replace("✓", ""));
+}
+
+describe("the column card shows what the merge writes", () => {
+  const months = {
+    "/in/jan.csv": ["id", "name", "amount", "region"],
+    "/in/feb.csv": ["id", "name", "note"],
+    "/in/mar.csv": ["id", "name", "note", "extra"],
+    "/in/apr.csv": ["id", "name"],
+  };
+
+  beforeEach(() => saveDialog.mockResolvedValue("/out/m.csv"));
+
+  it.each<[string, string[], string[]]>([
+    ["stacking with no unmatched column selected", [], ["id", "name", "amount", "region"]],
+    ["stacking with one unmatched column selected", ["note"], ["id", "name", "amount", "region", "note"]],
+  ])("%s: the request names exactly the included chips", async (_, select, expected) => {
+    const user = userEvent.setup();
+    await renderPage();
+    await drop(months);
+    for (const column of select) await user.click(screen.getByRole("button", { name: column }));
+    expect(includedChips()).toEqual(expected);
+    await user.click(mergeButton());
+    await waitFor(() => expect(merges).toHaveLength(1));
+    expect(merges[0].settings).toMatchObject({
+      keepUnmatched: true,
+      selectedUnmatchedColumns: expected,
+      columnOrder: expected,
+      strictColumnOrder: false,
+    });
+  });
+
+  it("a join that neither renames nor skips shows a later file's duplicate names as skipped and leaves them out", async () => {
+    const user = userEvent.setup();
+    await renderPage();
+    await drop({ "/in/a.csv": ["id", "name", "amount"], "/in/b.csv": ["id", "name", "region"] });
+    await user.click(screen.getByRole("radio", { name: /Horizontally/ }));
+    const second = screen.getByRole("group", { name: "b.csv" });
+    expect(within(second).getByText("name").closest("[title]")).toHaveAttribute("title", "Skipped (duplicate)");
+    expect(includedChips()).toEqual(["id", "name", "amount", "region"]);
+    await user.click(mergeButton());
+    await waitFor(() => expect(merges).toHaveLength(1));
+    expect(merges[0].files.map((f) => f.excludedColumns)).toEqual([[], ["id", "name"]]);
+
+    // Renamed, they are written under new names and stay included.
+    await user.click(screen.getByRole("checkbox", { name: /Rename duplicate columns/ }));
+    expect(includedChips()).toEqual(["id", "name", "amount", "id", "name", "region"]);
+  });
+});
+
+describe("the error banner", () => {
+  it("is brought into view when it appears and when its text changes", async () => {
+    const user = userEvent.setup();
+    const scrolled = vi.spyOn(Element.prototype, "scrollIntoView");
+    const texts = ["Join column 'id' not found in file 2.", "Join column 'id' not found in file 1."];
+    mergeAnswer = async () => Promise.reject(texts[merges.length - 1]);
+    saveDialog.mockResolvedValue("/out/m.csv");
+    await renderPage();
+    await drop({ "/in/a.csv": ["id"], "/in/b.csv": ["x"] });
+    await user.click(mergeButton());
+    const banner = await screen.findByRole("alert");
+    expect(scrolled.mock.contexts).toContain(banner);
+    scrolled.mockClear();
+    await user.click(mergeButton());
+    const again = await screen.findByText(texts[1]);
+    expect(again.closest("[role=alert]")).not.toBeNull();
+    expect(scrolled.mock.contexts).toContain(again.closest("[role=alert]"));
+    scrolled.mockRestore();
   });
 });
 

@@ -250,6 +250,31 @@ describe("file intake", () => {
   });
 });
 
+describe("keyboard focus on removal", () => {
+  const removeButton = (row: number) => within(fileRows()[row]).getByRole("button", { name: "Remove file" });
+
+  it("goes to the next file's remove button, the previous one's after the last, then to the drop zone", async () => {
+    const user = userEvent.setup();
+    probeAnswers({ "/in/1.csv": ["a"], "/in/2.csv": ["b"], "/in/3.csv": ["c"] });
+    await renderPage();
+    await drop(["/in/1.csv", "/in/2.csv", "/in/3.csv"]);
+    await waitFor(() => expect(fileRows()).toHaveLength(3));
+
+    removeButton(1).focus();
+    await user.keyboard("{Enter}");
+    expect(rowNames()).toEqual(["1.csv", "3.csv"]);
+    expect(removeButton(1)).toHaveFocus();
+
+    await user.keyboard(" ");
+    expect(rowNames()).toEqual(["1.csv"]);
+    expect(removeButton(0)).toHaveFocus();
+
+    await user.keyboard("{Enter}");
+    expect(screen.queryByRole("list", { name: "Files" })).not.toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Drop files here or click to browse" })).toHaveFocus();
+  });
+});
+
 describe("row reordering by the grip", () => {
   async function threeFiles() {
     probeAnswers({ "/in/1.csv": ["a"], "/in/2.csv": ["b"], "/in/3.csv": ["c"] });
@@ -484,7 +509,7 @@ describe("saved notice", () => {
 
   const flushAt = (ms: number) => act(async () => void (await vi.advanceTimersByTimeAsync(ms)));
 
-  it("shows the saved file's name for 3.5 s; Open folder asks for its folder and a failure shows nothing", async () => {
+  it("shows the saved file's name for 3.5 s; Open folder asks for its folder and a failure shows in the banner", async () => {
     await oneFileReadyToMerge();
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
     saveDialog.mockResolvedValue("C:\\out\\merged.xlsx");
@@ -495,7 +520,9 @@ describe("saved notice", () => {
     fireEvent.click(screen.getByRole("button", { name: "Open folder" }));
     await flushAt(0);
     expect(invoke).toHaveBeenCalledWith("reveal_in_explorer", { path: "C:\\out\\merged.xlsx" });
-    expect(screen.queryByRole("alert")).not.toBeInTheDocument();
+    expect(screen.getByRole("alert")).toHaveTextContent(
+      "Something went wrong" + "The system cannot find the path specified. (os error 3)",
+    );
     await flushAt(3499);
     expect(screen.getByText("File saved")).toBeInTheDocument();
     await flushAt(1);

@@ -11,6 +11,7 @@ import { ApplyTab } from "../features/presets/ApplyTab";
 import { MergeMethodPanel } from "../features/merge/MergeMethodPanel";
 import { MergeSettingsPanel } from "../features/presets/MergeSettingsPanel";
 import { SaveAsPanel } from "../features/merge/SaveAsPanel";
+import { leavesOutDuplicates } from "../features/merge/merge-request";
 import { INITIAL_PAGE_STATE, pageReducer } from "./page-state";
 import { useMergeActions } from "./use-merge-actions";
 import { sharedColumns as findSharedColumns } from "../lib/columns";
@@ -71,8 +72,26 @@ export function MainPage() {
 
   const revealSavedFile = useCallback(() => {
     if (savedPath === null) return;
-    revealInExplorer(savedPath).catch(() => undefined);
+    revealInExplorer(savedPath).catch((e: unknown) => dispatch({ type: "revealFailed", message: errorText(e) }));
   }, [savedPath]);
+
+  // ---- file list ----
+  // Removing the last file takes the list away; the focus goes to the drop zone that replaces it.
+  const dropZoneRef = useRef<HTMLDivElement>(null);
+  const focusDropZone = useRef(false);
+  useEffect(() => {
+    if (hasFiles || !focusDropZone.current) return;
+    focusDropZone.current = false;
+    dropZoneRef.current?.focus();
+  }, [hasFiles]);
+
+  const removeFile = useCallback(
+    (position: number) => {
+      focusDropZone.current = files.length === 1;
+      dispatch({ type: "fileRemoved", position });
+    },
+    [files.length],
+  );
 
   // ---- file intake ----
   const addFiles = useCallback(
@@ -135,7 +154,12 @@ export function MainPage() {
         />
         <div className="main-inner">
           <div className="main-column main-column-left">
-            <DropZone onFilesAdded={handleFilesAdded} isDraggingOver={isDraggingOver} compact={hasFiles} />
+            <DropZone
+              onFilesAdded={handleFilesAdded}
+              isDraggingOver={isDraggingOver}
+              compact={hasFiles}
+              zoneRef={dropZoneRef}
+            />
             {hasFiles && (
               <section className="file-section">
                 <div className="file-section-label">
@@ -143,7 +167,7 @@ export function MainPage() {
                 </div>
                 <FileList
                   files={files}
-                  onRemove={(position) => dispatch({ type: "fileRemoved", position })}
+                  onRemove={removeFile}
                   onReorder={(from, to) => dispatch({ type: "fileMoved", from, to })}
                 />
               </section>
@@ -160,7 +184,8 @@ export function MainPage() {
                 onResetExcludedColumns={() => dispatch({ type: "exclusionsReset" })}
                 matchedColumnOrder={matchedColumnOrder}
                 onReorderMatchedColumns={(from, to) => dispatch({ type: "matchedColumnMoved", from, to })}
-                skipDuplicateColumns={skipDuplicateColumns}
+                // Shown as skipped exactly when the merge leaves them out.
+                skipDuplicateColumns={leavesOutDuplicates(state)}
                 onToggleExcludedColumn={(readablePos, column) =>
                   dispatch({ type: "exclusionToggled", readablePos, column })
                 }

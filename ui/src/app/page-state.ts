@@ -78,6 +78,8 @@ export type PageAction =
   | { type: "mergeSaved"; path: string }
   | { type: "mergeFailed"; message: string }
   | { type: "mergeEnded" }
+  // The saved file's folder could not be shown.
+  | { type: "revealFailed"; message: string }
   // Views.
   | { type: "tabSelected"; tab: ViewTab }
   | { type: "settingsToggled" }
@@ -178,6 +180,8 @@ export function pageReducer(state: PageState, action: PageAction): PageState {
       return { ...state, errorMessage: action.message };
     case "mergeEnded":
       return { ...state, isMerging: false };
+    case "revealFailed":
+      return { ...state, errorMessage: action.message };
 
     case "tabSelected":
       return { ...state, activeTab: action.tab };

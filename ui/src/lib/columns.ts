@@ -82,6 +82,27 @@ export function verticalLists(
 }
 
 /**
+ * The columns a vertical merge is to write, in the order written, as the card
+ * shows them included: the matched columns no file excludes, in the matched
+ * order, then, while unmatched columns are kept, the selected unmatched
+ * columns no file excludes, in their shown order.
+ */
+export function includedVerticalColumns(
+  lists: VerticalLists,
+  keepUnmatched: boolean,
+  selectedUnmatched: readonly string[],
+): string[] {
+  const included = new Set(lists.matched.filter((name) => !lists.excluded.has(name)));
+  if (keepUnmatched) {
+    const selected = new Set(selectedUnmatched);
+    for (const name of lists.unmatched) {
+      if (selected.has(name) && !lists.excluded.has(name)) included.add(name);
+    }
+  }
+  return [...included];
+}
+
+/**
  * For each file, the columns that earlier files keep (have and do not exclude).
  * Answer k is what file k would duplicate when duplicate columns are skipped.
  */

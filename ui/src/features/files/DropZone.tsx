@@ -1,4 +1,4 @@
-import { useRef, type ChangeEvent, type KeyboardEvent } from "react";
+import { useRef, type ChangeEvent, type KeyboardEvent, type Ref } from "react";
 import { openDialog } from "../../native";
 import { ACCEPT_ATTRIBUTE, ACCEPTED_EXTENSIONS } from "../../lib/paths";
 import "./DropZone.css";
@@ -7,6 +7,8 @@ interface DropZoneProps {
   onFilesAdded: (paths: string[]) => void;
   isDraggingOver: boolean;
   compact: boolean;
+  /** The full form's area, which takes the focus when the last file is removed. */
+  zoneRef?: Ref<HTMLDivElement>;
 }
 
 function UploadIcon() {
@@ -27,7 +29,7 @@ function PlusIcon() {
   );
 }
 
-export function DropZone({ onFilesAdded, isDraggingOver, compact }: DropZoneProps) {
+export function DropZone({ onFilesAdded, isDraggingOver, compact, zoneRef }: DropZoneProps) {
   const chooserRef = useRef<HTMLInputElement>(null);
 
   async function browse() {
@@ -91,6 +93,7 @@ export function DropZone({ onFilesAdded, isDraggingOver, compact }: DropZoneProp
   return (
     <>
       <div
+        ref={zoneRef}
         className={"drop-zone" + dragging}
         role="button"
         tabIndex={0}

@@ -1,4 +1,6 @@
+import { useLayoutEffect, useRef } from "react";
 import { itemAcross, usePointerReorder } from "../../hooks/use-pointer-reorder";
+import { focusAfterRemoval } from "./removal-focus";
 import { formatCount } from "../../lib/locale";
 import type { FileEntry } from "../../lib/types";
 import "./FileList.css";
@@ -61,8 +63,23 @@ export function FileList({ files, onRemove, onReorder }: FileListProps) {
     preventDefault: true,
   });
 
+  // The removed row takes its focused button with it; the focus would fall to the page body.
+  const listRef = useRef<HTMLUListElement>(null);
+  const focusTarget = useRef<number | null>(null);
+  useLayoutEffect(() => {
+    const target = focusTarget.current;
+    if (target === null) return;
+    focusTarget.current = null;
+    listRef.current?.querySelectorAll<HTMLButtonElement>("button.file-remove")[target]?.focus();
+  }, [files]);
+
+  function remove(position: number) {
+    focusTarget.current = focusAfterRemoval(position, files.length);
+    onRemove(position);
+  }
+
   return (
-    <ul className={"file-list" + (dragged !== null ? " is-dragging" : "")} aria-label="Files">
+    <ul ref={listRef} className={"file-list" + (dragged !== null ? " is-dragging" : "")} aria-label="Files">
       {files.map((entry, position) => {
         const failed = entry.error !== null;
         const rowClass = [
@@ -95,7 +112,7 @@ export function FileList({ files, onRemove, onReorder }: FileListProps) {
                 <div className="file-size">{sizeLine(entry)}</div>
               )}
             </div>
-            <button type="button" className="file-remove" aria-label="Remove file" title="Remove file" onClick={() => onRemove(position)}>
+            <button type="button" className="file-remove" aria-label="Remove file" title="Remove file" onClick={() => remove(position)}>
               <CrossIcon />
             </button>
           </li>

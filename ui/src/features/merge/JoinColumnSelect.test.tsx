@@ -1,8 +1,8 @@
-import { cleanup, render, screen, within } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { JoinColumnSelect, movedChoice } from "./JoinColumnSelect";
+import { JoinColumnSelect, movedChoice, typedChoice } from "./JoinColumnSelect";
 
 afterEach(cleanup);
 
@@ -52,6 +52,24 @@ describe("movedChoice", () => {
 
   it("leaves other keys alone", () => {
     expect(movedChoice("a", 1, 4)).toBeNull();
+  });
+});
+
+describe("typedChoice", () => {
+  const texts = ["— none —", "id", "region", "name", "Rate", "reach"];
+
+  it.each<[string, number, number | null]>([
+    ["r", 1, 2],
+    ["r", 2, 4],
+    ["r", 5, 2],
+    ["rr", 2, 4],
+    ["re", 0, 2],
+    ["rea", 2, 5],
+    ["ra", 0, 4],
+    ["N", 0, 3],
+    ["x", 1, null],
+  ])("%j typed from %i goes to %j", (typed, from, to) => {
+    expect(typedChoice(texts, typed, from)).toBe(to);
   });
 });
 
@@ -117,5 +135,34 @@ describe("JoinColumnSelect", () => {
     await user.tab();
     expect(list()).toBeNull();
     expect(onChange).not.toHaveBeenCalled();
+  });
+
+  it("typing in the open list moves the highlight, Enter takes it and Escape keeps the value it opened with", async () => {
+    const { user, onChange, select } = setup("id");
+    await user.click(select);
+    await user.keyboard("c");
+    expect(select).toHaveAttribute("aria-activedescendant", entries()[3].id);
+    expect(select).toHaveValue("id");
+    await user.keyboard("{Enter}");
+    expect(onChange).toHaveBeenLastCalledWith("city");
+    expect(list()).toBeNull();
+
+    await user.click(select);
+    await user.keyboard("n");
+    expect(select).toHaveAttribute("aria-activedescendant", entries()[2].id);
+    await user.keyboard("{Escape}");
+    expect(onChange).toHaveBeenCalledTimes(1);
+    expect(select).toHaveValue("city");
+  });
+
+  it("Escape restores the value the list opened with when the control changed it meanwhile", async () => {
+    const { user, onChange, select } = setup("id");
+    await user.click(select);
+    // What the engine's own type-ahead does to a select under the open list.
+    fireEvent.change(select, { target: { value: "name" } });
+    await user.keyboard("{Escape}");
+    expect(list()).toBeNull();
+    expect(onChange).toHaveBeenLastCalledWith("id");
+    expect(select).toHaveValue("id");
   });
 });

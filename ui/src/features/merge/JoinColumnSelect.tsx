@@ -34,6 +34,26 @@ export function movedChoice(key: string, current: number, count: number): number
   }
 }
 
+/** Typed letters further apart than this start a new search. */
+const TYPEAHEAD_PAUSE_MS = 1000;
+
+/**
+ * The choice that typed text moves the highlight to, or null when none
+ * matches: the first choice whose text starts with it, ignoring case, looking
+ * from the highlighted one on and wrapping around. The same letter typed again
+ * steps to the next choice with that letter.
+ */
+export function typedChoice(texts: readonly string[], typed: string, current: number): number | null {
+  const repeated = [...typed].every((letter) => letter === typed[0]);
+  const prefix = (repeated ? typed[0] : typed).toLowerCase();
+  const start = repeated ? current + 1 : current;
+  for (let step = 0; step < texts.length; step++) {
+    const index = (start + step) % texts.length;
+    if (texts[index].toLowerCase().startsWith(prefix)) return index;
+  }
+  return null;
+}
+
 /**
  * The join column drop-down. The toolkit draws a native select's open list
  * in its own colours, whatever the page's theme, so the select keeps the value,
@@ -47,8 +67,11 @@ export function JoinColumnSelect({ label, value, columns, onChange }: JoinColumn
   const [open, setOpen] = useState(false);
   const [above, setAbove] = useState(false);
   const [active, setActive] = useState(0);
+  const openedWith = useRef(value);
+  const typed = useRef({ text: "", at: 0 });
 
   const values = ["", ...columns];
+  const texts = [NONE_TEXT, ...columns];
   const selectedIndex = Math.max(0, values.indexOf(value));
 
   function openList() {
@@ -58,6 +81,8 @@ export function JoinColumnSelect({ label, value, columns, onChange }: JoinColumn
       const below = window.innerHeight - box.bottom;
       setAbove(below < LIST_MAX_HEIGHT_PX && box.top > below);
     }
+    openedWith.current = value;
+    typed.current = { text: "", at: 0 };
     setActive(selectedIndex);
     setOpen(true);
   }
@@ -100,8 +125,18 @@ export function JoinColumnSelect({ label, value, columns, onChange }: JoinColumn
       } else if (key === "Escape") {
         event.preventDefault();
         setOpen(false);
+        if (value !== openedWith.current) onChange(openedWith.current);
       } else if (key === "Tab") {
         setOpen(false);
+      } else if (key.length === 1 && !altKey && !event.ctrlKey && !event.metaKey) {
+        // The select's own type-ahead would change the value under the open list and leave
+        // the highlight behind; typing moves the highlight instead, and Enter takes it.
+        event.preventDefault();
+        const now = Date.now();
+        const text = now - typed.current.at > TYPEAHEAD_PAUSE_MS ? key : typed.current.text + key;
+        typed.current = { text, at: now };
+        const next = typedChoice(texts, text, active);
+        if (next !== null) setActive(next);
       } else {
         const next = movedChoice(key, active, values.length);
         if (next !== null) {

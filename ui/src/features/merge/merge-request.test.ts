@@ -4,6 +4,7 @@ import {
   defaultJoinKey,
   formatForInput,
   joinHint,
+  leavesOutDuplicates,
   mergeExclusions,
   saveDialogOptions,
   upkeepJoinColumns,
@@ -11,6 +12,7 @@ import {
   type MergeChoices,
 } from "./merge-request";
 import type { FileEntry } from "../../lib/types";
+import type { MergeRequest } from "../../native/commands";
 
 function file(filename: string, columns: string[], excludedColumns: string[] = []): FileEntry {
   const path = `/data/${filename}`;
@@ -95,38 +97,121 @@ describe("withJoinColumn", () => {
   });
 });
 
+describe("leavesOutDuplicates", () => {
+  it.each<[string, "vertical" | "horizontal", string[], boolean, boolean, boolean]>([
+    ["skipping side by side", "horizontal", [], false, true, true],
+    ["skipping wins over renaming, as the request leaves them out first", "horizontal", ["id"], true, true, true],
+    ["a join that neither renames nor skips drops them", "horizontal", ["id", "id"], false, false, true],
+    ["a join that renames keeps them", "horizontal", ["id", "id"], true, false, false],
+    ["by position without skipping keeps them", "horizontal", ["", "id"], false, false, false],
+    ["by position with no choices keeps them", "horizontal", [], false, false, false],
+    ["stacking never", "vertical", ["id", "id"], false, true, false],
+  ])("%s", (_, mergeDirection, joinColumns, renameDuplicates, skipDuplicateColumns, expected) => {
+    expect(leavesOutDuplicates({ mergeDirection, joinColumns, renameDuplicates, skipDuplicateColumns })).toBe(expected);
+  });
+});
+
 describe("mergeExclusions", () => {
   const a = file("a.csv", ["id", "name"]);
   const b = file("b.csv", ["id", "city"]);
   const c = file("c.csv", ["city", "zip"]);
 
-  it.each<[string, FileEntry[], "vertical" | "horizontal", boolean, string[][]]>([
-    ["side by side skipping duplicates adds what earlier files keep", [a, b, c], "horizontal", true, [[], ["id"], ["city"]]],
-    ["side by side without skipping sends the own exclusions", [a, b, c], "horizontal", false, [[], [], []]],
-    ["vertical never adds duplicates", [a, b, c], "vertical", true, [[], [], []]],
+  it.each<[string, FileEntry[], boolean, string[][]]>([
+    ["leaving out duplicates adds what earlier files keep", [a, b, c], true, [[], ["id"], ["city"]]],
+    ["otherwise only the own exclusions are sent", [a, b, c], false, [[], [], []]],
     [
       "a column an earlier file excludes is not a duplicate",
       [file("a.csv", ["id", "name"], ["id"]), b],
-      "horizontal",
       true,
       [["id"], []],
     ],
     [
       "own exclusions first without repeats, added names in column order",
       [file("a.csv", ["z", "y"]), file("b.csv", ["y", "q", "z"], ["q", "q"])],
-      "horizontal",
       true,
       [[], ["q", "y", "z"]],
     ],
     [
       "the join column gets no exception",
       [a, file("b.csv", ["id", "name", "x"])],
-      "horizontal",
       true,
       [[], ["id", "name"]],
     ],
-  ])("%s", (_, readable, direction, skip, expected) => {
-    expect(mergeExclusions(readable, direction, skip)).toEqual(expected);
+  ])("%s", (_, readable, leaveOut, expected) => {
+    expect(mergeExclusions(readable, leaveOut)).toEqual(expected);
+  });
+});
+
+/**
+ * The header the back end writes for a vertical request: its column names per
+ * file after each file's exclusions; the common columns, or all in order of
+ * first appearance narrowed to common and selected ones; the exclusions of any
+ * file dropped; then the named columns first.
+ */
+function stackedHeader(request: MergeRequest, columnsOf: readonly string[][]): string[] {
+  const { keepUnmatched, selectedUnmatchedColumns, columnOrder, strictColumnOrder } = request.settings;
+  const excluded = new Set(request.files.flatMap((f) => f.excludedColumns));
+  const tables = columnsOf.map((columns, idx) => columns.filter((name) => !request.files[idx].excludedColumns.includes(name)));
+  const common = tables[0].filter((name) => tables.every((names) => names.includes(name)));
+  let names: string[];
+  if (!keepUnmatched) {
+    names = common;
+  } else {
+    names = [...new Set(tables.flat())];
+    if (selectedUnmatchedColumns.length > 0) {
+      names = names.filter((name) => common.includes(name) || selectedUnmatchedColumns.includes(name));
+    }
+  }
+  names = names.filter((name) => !excluded.has(name));
+  if (columnOrder.length === 0) return names;
+  const leading = columnOrder.filter((name) => names.includes(name));
+  return strictColumnOrder ? leading : [...leading, ...names.filter((name) => !columnOrder.includes(name))];
+}
+
+describe("a vertical request writes exactly the included columns, in their shown order", () => {
+  const months = [
+    file("jan.csv", ["id", "name", "amount", "region"]),
+    file("feb.csv", ["id", "name", "note"]),
+    file("mar.csv", ["id", "name", "note", "extra"]),
+    file("apr.csv", ["id", "name"]),
+  ];
+  const base: MergeChoices = {
+    mergeDirection: "vertical",
+    keepUnmatched: true,
+    selectedUnmatched: [],
+    renameDuplicates: false,
+    skipDuplicateColumns: false,
+    joinColumns: [],
+    format: "csv",
+    matchedColumnOrder: ["id", "name", "amount", "region"],
+  };
+  const excluding = (readable: FileEntry[], names: string[]) =>
+    readable.map((entry) => ({ ...entry, config: { ...entry.config, excludedColumns: names } }));
+
+  it.each<[string, Partial<MergeChoices>, FileEntry[], string[]]>([
+    ["no unmatched column selected: the matched ones only", {}, months, ["id", "name", "amount", "region"]],
+    ["one unmatched column selected: the matched ones stay", { selectedUnmatched: ["note"] }, months, ["id", "name", "amount", "region", "note"]],
+    [
+      "selected in another order: shown order",
+      { selectedUnmatched: ["extra", "note"] },
+      months,
+      ["id", "name", "amount", "region", "note", "extra"],
+    ],
+    ["unmatched not kept: the selection does not count", { keepUnmatched: false, selectedUnmatched: ["note"] }, months, ["id", "name", "amount", "region"]],
+    ["the user's order", { matchedColumnOrder: ["region", "id", "amount", "name"] }, months, ["region", "id", "amount", "name"]],
+    ["an exclusion", { selectedUnmatched: ["note"] }, excluding(months, ["name", "note"]), ["id", "amount", "region"]],
+    ["a selected name no file has", { selectedUnmatched: ["gone"] }, months, ["id", "name", "amount", "region"]],
+    ["every shown column excluded", {}, excluding(months, ["id", "name", "amount", "region"]), []],
+    [
+      "a first file without columns",
+      { matchedColumnOrder: ["id", "name", "note"] },
+      [file("empty.csv", []), ...months.slice(1)],
+      ["id", "name", "note"],
+    ],
+  ])("%s", (_, change, readable, expected) => {
+    const request = buildMergeRequest({ ...base, ...change }, readable, "/out/m.csv");
+    expect(request.settings.columnOrder).toEqual(expected);
+    expect(stackedHeader(request, readable.map((entry) => entry.meta.columns))).toEqual(expected);
   });
 });
 
@@ -169,7 +254,7 @@ describe("buildMergeRequest", () => {
     ]);
   });
 
-  it("vertical: the whole matched order, excluded columns included, and every option as stored", () => {
+  it("vertical: the included columns as the kept selection and the order, the other options as stored", () => {
     expect(buildMergeRequest(choices, readable, "/out/merged.csv")).toEqual({
       files: [
         { path: "/data/one.csv", sheetIndex: 0, headerRow: 0, columnMap: {}, skipEmptyRows: true, excludedColumns: ["B"] },
@@ -181,20 +266,20 @@ describe("buildMergeRequest", () => {
         includeHeader: true,
         deduplicate: false,
         mergeDirection: "vertical",
-        keepUnmatched: false,
-        selectedUnmatchedColumns: ["w"],
+        keepUnmatched: true,
+        selectedUnmatchedColumns: ["C", "A"],
         renameDuplicates: true,
         skipDuplicateColumns: true,
         joinColumns: ["A", "A"],
-        columnOrder: ["C", "A", "B"],
+        columnOrder: ["C", "A"],
         strictColumnOrder: false,
       },
     });
   });
 
-  it("side by side: no column order, duplicates added to the exclusions", () => {
+  it("side by side: no column order, the options as stored, duplicates added to the exclusions", () => {
     const request = buildMergeRequest({ ...choices, mergeDirection: "horizontal" }, readable, "/o.csv");
-    expect(request.settings.columnOrder).toEqual([]);
+    expect(request.settings).toMatchObject({ keepUnmatched: false, selectedUnmatchedColumns: ["w"], columnOrder: [] });
     expect(request.settings.mergeDirection).toBe("horizontal");
     expect(request.files.map((f) => f.excludedColumns)).toEqual([["B"], ["B", "A", "C"]]);
   });
@@ -206,7 +291,8 @@ describe("texts", () => {
 
   it.each<[string[], string]>([
     [["id", "id"], JOIN],
-    [["", "id"], JOIN],
+    [["id", ""], JOIN],
+    [["", "id"], POSITION],
     [["", ""], POSITION],
     [[], POSITION],
   ])("join hint for %j", (joinColumns, expected) => {

@@ -1,6 +1,6 @@
 // The `merge_and_export` request and the option rules that keep the merge
 // choices in step with the file list.
-import { fileColumns, keptEarlierSets } from "../../lib/columns";
+import { fileColumns, includedVerticalColumns, keptEarlierSets, sharedColumns, verticalLists } from "../../lib/columns";
 import { formatCount } from "../../lib/locale";
 import { requestFiles } from "../../lib/request-files";
 import type { FileEntry, MergeDirection, OutputFormat } from "../../lib/types";
@@ -67,21 +67,33 @@ export function withJoinColumn(
   return Array.from({ length: fileCount }, (_, idx) => (idx === position ? column : (joinColumns[idx] ?? "")));
 }
 
+/** Whether a side-by-side merge joins on a key: only the first file's choice decides. */
+export function joinsOnKey(joinColumns: readonly string[]): boolean {
+  return (joinColumns[0] ?? "") !== "";
+}
+
+/**
+ * Whether a merge leaves out a column whose name an earlier file already
+ * brings: side by side when duplicates are skipped, and in a join that does
+ * not rename them, which drops them after the join.
+ */
+export function leavesOutDuplicates(
+  choices: Pick<MergeChoices, "mergeDirection" | "joinColumns" | "renameDuplicates" | "skipDuplicateColumns">,
+): boolean {
+  if (choices.mergeDirection !== "horizontal") return false;
+  return choices.skipDuplicateColumns || (joinsOnKey(choices.joinColumns) && !choices.renameDuplicates);
+}
+
 /**
  * What each readable file leaves out of the merge: its own exclusions, once
- * each, and for a side-by-side merge that skips duplicates also the columns
- * an earlier file already brings, in the file's column order.
+ * each, and when duplicates are left out also the columns an earlier file
+ * already brings, in the file's column order.
  */
-export function mergeExclusions(
-  readable: readonly FileEntry[],
-  direction: MergeDirection,
-  skipDuplicateColumns: boolean,
-): string[][] {
-  const skipping = direction === "horizontal" && skipDuplicateColumns;
-  const earlier = skipping ? keptEarlierSets(readable) : [];
+export function mergeExclusions(readable: readonly FileEntry[], leaveOutDuplicates: boolean): string[][] {
+  const earlier = leaveOutDuplicates ? keptEarlierSets(readable) : [];
   return readable.map((entry, idx) => {
     const excluded = [...new Set(entry.config.excludedColumns)];
-    if (skipping) {
+    if (leaveOutDuplicates) {
       const listed = new Set(excluded);
       for (const name of fileColumns(entry)) {
         if (earlier[idx].has(name) && !listed.has(name)) {
@@ -106,23 +118,38 @@ export interface MergeChoices {
   matchedColumnOrder: readonly string[];
 }
 
+/**
+ * How a vertical merge is asked to write exactly the included columns, in
+ * their shown order: all columns are kept and narrowed to those named, which
+ * also lead the order. With none included only the common columns stay, and
+ * those are all excluded.
+ */
+function verticalColumnSettings(choices: MergeChoices, readable: readonly FileEntry[]) {
+  const lists = verticalLists(readable, sharedColumns(readable), choices.matchedColumnOrder);
+  const included = includedVerticalColumns(lists, choices.keepUnmatched, choices.selectedUnmatched);
+  return { keepUnmatched: included.length > 0, selectedUnmatchedColumns: included, columnOrder: included };
+}
+
 /** The request of "Merge & Save" for the readable files, written to `outputPath`. */
 export function buildMergeRequest(choices: MergeChoices, readable: readonly FileEntry[], outputPath: string): MergeRequest {
-  const vertical = choices.mergeDirection === "vertical";
+  const columns =
+    choices.mergeDirection === "vertical"
+      ? verticalColumnSettings(choices, readable)
+      : { keepUnmatched: choices.keepUnmatched, selectedUnmatchedColumns: [...choices.selectedUnmatched], columnOrder: [] };
   return {
-    files: requestFiles(readable, mergeExclusions(readable, choices.mergeDirection, choices.skipDuplicateColumns)),
+    files: requestFiles(readable, mergeExclusions(readable, leavesOutDuplicates(choices))),
     settings: {
       outputPath,
       format: choices.format,
       includeHeader: true,
       deduplicate: false,
       mergeDirection: choices.mergeDirection,
-      keepUnmatched: choices.keepUnmatched,
-      selectedUnmatchedColumns: [...choices.selectedUnmatched],
+      keepUnmatched: columns.keepUnmatched,
+      selectedUnmatchedColumns: columns.selectedUnmatchedColumns,
       renameDuplicates: choices.renameDuplicates,
       skipDuplicateColumns: choices.skipDuplicateColumns,
       joinColumns: [...choices.joinColumns],
-      columnOrder: vertical ? [...choices.matchedColumnOrder] : [],
+      columnOrder: columns.columnOrder,
       strictColumnOrder: false,
     },
   };
@@ -131,8 +158,9 @@ export function buildMergeRequest(choices: MergeChoices, readable: readonly File
 const JOIN_HINT = "Left join: all rows from file 1 are kept. Matching values from other files are added.";
 const POSITION_HINT = "No join selected — rows are placed side by side by position.";
 
+/** Describes the merge that runs: a join only when file 1 has a key, else by position. */
 export function joinHint(joinColumns: readonly string[]): string {
-  return joinColumns.some((name) => name !== "") ? JOIN_HINT : POSITION_HINT;
+  return joinsOnKey(joinColumns) ? JOIN_HINT : POSITION_HINT;
 }
 
 /** "2 files · 1,250 rows", the count in the user's number format. */
