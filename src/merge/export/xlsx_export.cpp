@@ -70,6 +70,7 @@ constexpr std::string_view kStyles =
     "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs>"
     "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
     "</styleSheet>";
+
 // zlib's level for the worksheet, chosen by measurement on the benchmark merge (1M rows x 16
 // columns, 562 MB of XML): against level 6, level 1 makes files 1.24 times the size for 43 %
 // of the command's CPU time, level 3 1.11 times for 56 %, level 5 the same size for 79 %.
