@@ -63,7 +63,10 @@ TEST(XlsxCellText, EscapesWhatXmlOrTheFormatWouldChange) {
       {"_x1234\uFFFF", "_x005F_x1234_xFFFF_"},
       {std::string("_xABCD\0", 7), "_x005F_xABCD_x0000_"},
   };
-  for (const auto& c : cases) EXPECT_EQ(escaped(c.text), c.written) << c.text;
+  for (const auto& c : cases) {
+    EXPECT_EQ(escaped(c.text), c.written) << c.text;
+    EXPECT_EQ(cell_xml_text_size(c.text), c.written.size()) << c.text;
+  }
 }
 
 TEST(XlsxCellText, RefusesTextThatIsNotUtf8) {

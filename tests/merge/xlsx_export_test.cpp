@@ -417,7 +417,8 @@ TEST(XlsxExport, SheetEntryIsZip64OnlyWhenItsSizeNeedsIt) {
   EXPECT_GT(std::stoull(sheet.substr(sheet.find(" size=") + 6)), sheet_size);
 }
 
-// The plan's size is the one the ZIP entry is announced with: it must be the XML's exact size.
+// The plan's size is the one the ZIP entry is announced with: at least the XML's size, and
+// where it is measured (by default only for sheets near 4 GiB) exactly that.
 TEST(XlsxSheet, PlannedSizeIsTheWrittenSize) {
   struct Case {
     Names names;
@@ -443,15 +444,18 @@ TEST(XlsxSheet, PlannedSizeIsTheWrittenSize) {
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     Table table = make_table(c.names, c.rows);
-    auto plan = plan_sheet(table, c.include_header);
-    ASSERT_TRUE(plan.ok()) << i;
+    SheetPlan bounded = plan_sheet(table, c.include_header);
+    SheetPlan measured = plan_sheet(table, c.include_header, 0);
     auto written = deflate_ranges(
-        plan->range_count, 1,
-        [&](size_t range, DeflateRange& out) { return write_sheet_range(*plan, range, out); },
+        measured.range_count, 1,
+        [&](size_t range, DeflateRange& out) { return write_sheet_range(measured, range, out); },
         [](std::string_view) { return ok_status(); });
     ASSERT_TRUE(written.ok()) << i;
-    EXPECT_EQ(plan->xml_size, written->size) << i;
-    EXPECT_EQ(plan->range_count > 1, c.rows.size() == many_rows.size()) << i;
+    EXPECT_FALSE(bounded.exact_size) << i;
+    EXPECT_GE(bounded.max_xml_size, written->size) << i;
+    EXPECT_TRUE(measured.exact_size) << i;
+    EXPECT_EQ(measured.max_xml_size, written->size) << i;
+    EXPECT_EQ(measured.range_count > 1, c.rows.size() == many_rows.size()) << i;
   }
 }
 

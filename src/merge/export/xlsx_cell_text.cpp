@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 
 #include "base/unicode.h"
 
@@ -20,6 +19,14 @@ constexpr std::array<bool, 256> kSpecial = [] {
   for (int byte = 0x80; byte < 0x100; ++byte) special[byte] = true;
   special['&'] = special['<'] = special['>'] = special['_'] = true;
   return special;
+}();
+
+// Bytes that can make the written text longer than the text: those of kSpecial below 0x80, and
+// the first byte of U+FFFE and U+FFFF.
+constexpr std::array<bool, 256> kGrows = [] {
+  std::array<bool, 256> grows = kSpecial;
+  for (int byte = 0x80; byte < 0x100; ++byte) grows[byte] = byte == 0xEF;
+  return grows;
 }();
 
 bool is_hex(unsigned char byte) {
@@ -128,10 +135,15 @@ bool append_escaped(Out& out, std::string_view text) {
 
 bool append_cell_xml_text(std::string& out, std::string_view text) { return append_escaped(out, text); }
 
-std::optional<size_t> cell_xml_text_size(std::string_view text) {
-  CountedBytes counted;
-  if (!append_escaped(counted, text)) return std::nullopt;
-  return counted.size;
+size_t cell_xml_text_size(std::string_view text) {
+  for (unsigned char byte : text) {
+    if (kGrows[byte]) {
+      CountedBytes counted;
+      append_escaped(counted, text);
+      return counted.size;
+    }
+  }
+  return text.size();
 }
 
 bool has_edge_space(std::string_view text) {

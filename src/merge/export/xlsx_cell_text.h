@@ -2,7 +2,6 @@
 // reader that decodes the format's "_xHHHH_" escapes reads back exactly the same text.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,8 +17,10 @@ namespace vexmar::merge {
 // Answers false when `text` is not valid UTF-8, which no XML can carry; `out` then holds a part.
 bool append_cell_xml_text(std::string& out, std::string_view text);
 
-// How many bytes append_cell_xml_text appends for `text`; nullopt when it is not valid UTF-8.
-std::optional<size_t> cell_xml_text_size(std::string_view text);
+// How many bytes append_cell_xml_text appends for `text`, which must be valid UTF-8 (for other
+// text, which that refuses, the answer means nothing): measured without decoding the text when
+// nothing in it can need an escape.
+size_t cell_xml_text_size(std::string_view text);
 
 // Whether the text begins or ends with white space, which readers keep only when the element
 // says so (xml:space="preserve").

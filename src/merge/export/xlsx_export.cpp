@@ -113,9 +113,7 @@ Status check_xlsx_limits(const Table& table, bool include_header) {
 }
 
 Status write_xlsx_workbook(const Table& table, bool include_header, const ByteSink& sink) {
-  auto planned = plan_sheet(table, include_header);
-  if (!planned) return planned.failure();
-  const SheetPlan& plan = *planned;
+  SheetPlan plan = plan_sheet(table, include_header);
   ZipWriter zip(sink);
   const std::pair<std::string_view, std::string_view> parts[] = {
       {"[Content_Types].xml", kContentTypes},
@@ -128,7 +126,7 @@ Status write_xlsx_workbook(const Table& table, bool include_header, const ByteSi
     Status added = saved(zip.add_stored(name, xml_part(body)));
     if (!added) return added;
   }
-  Status begun = saved(zip.begin_deflated("xl/worksheets/sheet1.xml", plan.xml_size));
+  Status begun = saved(zip.begin_deflated("xl/worksheets/sheet1.xml", plan.max_xml_size));
   if (!begun) return begun;
   auto sheet = deflate_ranges(
       plan.range_count, kDeflateLevel,

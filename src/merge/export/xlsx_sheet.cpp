@@ -20,6 +20,12 @@ constexpr std::string_view kSheetTail = "</sheetData></worksheet>";
 // range starts with an empty window, which costs 0.3 % of the size at this length), small
 // enough that the ranges waiting for their turn hold little memory.
 constexpr uint64_t kRangeBytes = uint64_t{1} << 20;
+// The most one cell's markup and one row's markup take beside the text itself, and the most
+// an escape makes of one byte of text ("_x0001_" for one control byte): a bound of the sheet's
+// size without reading its texts.
+constexpr uint64_t kMaxCellMarkup = 80;
+constexpr uint64_t kMaxRowMarkup = 32;
+constexpr uint64_t kMaxEscapeGrowth = 7;
 // What a cell's and a row's markup usually take, to cut the sheet into ranges of about equal
 // size.
 constexpr uint64_t kUsualCellMarkup = 45;
@@ -54,9 +60,8 @@ class CountedXml {
  public:
   void operator+=(std::string_view bytes) { size_ += bytes.size(); }
   bool append_text(std::string_view text) {
-    std::optional<size_t> size = cell_xml_text_size(text);
-    if (size) size_ += *size;
-    return size.has_value();
+    size_ += cell_xml_text_size(text);
+    return true;
   }
   uint64_t size() const { return size_; }
   void resize(uint64_t size) { size_ = size; }
@@ -178,7 +183,7 @@ std::string sheet_head(const SheetPlan& plan, const std::vector<ColumnExtent>& e
 
 }  // namespace
 
-Result<SheetPlan> plan_sheet(const Table& table, bool include_header) {
+SheetPlan plan_sheet(const Table& table, bool include_header, uint64_t measure_from) {
   SheetPlan plan;
   plan.table = &table;
   plan.include_header = include_header;
@@ -218,24 +223,21 @@ Result<SheetPlan> plan_sheet(const Table& table, bool include_header) {
   plan.rows_per_range = std::max<size_t>(1, (plan.sheet_rows + ranges - 1) / ranges);
   plan.range_count = std::max<size_t>(1, (plan.sheet_rows + plan.rows_per_range - 1) / plan.rows_per_range);
 
-  // The exact size, measured range by range with the loop that writes them, so that the ZIP
-  // entry can be given its true size before any of it is written.
+  plan.max_xml_size = plan.head.size() + kSheetTail.size() + plan.sheet_rows * kMaxRowMarkup +
+                      cells * kMaxCellMarkup + text_bytes * kMaxEscapeGrowth;
+  if (plan.max_xml_size < measure_from) return plan;
+
+  // The exact size, measured range by range with the loop that writes them. Counting refuses
+  // nothing: a text that is no UTF-8 is refused when its range is written.
   std::vector<uint64_t> range_bytes(plan.range_count);
-  std::vector<std::optional<std::string>> failures(plan.range_count);
   parallel_for(plan.range_count, [&](size_t range) {
     CountedXml counted;
-    Status measured = put_range_rows(plan, range, counted);
-    if (measured) {
-      range_bytes[range] = counted.size();
-    } else {
-      failures[range] = measured.error();
-    }
+    (void)put_range_rows(plan, range, counted);
+    range_bytes[range] = counted.size();
   });
-  for (const auto& failure : failures) {
-    if (failure) return fail(*failure);
-  }
-  plan.xml_size = plan.head.size() + kSheetTail.size();
-  for (uint64_t bytes : range_bytes) plan.xml_size += bytes;
+  plan.max_xml_size = plan.head.size() + kSheetTail.size();
+  for (uint64_t bytes : range_bytes) plan.max_xml_size += bytes;
+  plan.exact_size = true;
   return plan;
 }
 

@@ -28,17 +28,25 @@ struct SheetPlan {
   std::string head;  // the XML before the first row, with the dimension of the cells
   size_t rows_per_range = 1;
   size_t range_count = 1;
-  uint64_t xml_size = 0;  // the bytes of the whole worksheet XML
+  // At least the bytes of the whole worksheet XML; exactly those when exact_size.
+  uint64_t max_xml_size = 0;
+  bool exact_size = false;
 };
 
-// Plans the worksheet of `table` for a table that check_xlsx_limits accepts. Fails with
-// "Header write error: " or "Cell write error: " followed by "String is not valid UTF-8." for
-// the first such text in the order the cells are written.
-Result<SheetPlan> plan_sheet(const Table& table, bool include_header);
+// Below this bound of its size a sheet's ZIP entry is far from needing the ZIP64 form (4 GiB,
+// what its compressed data may add beyond its size included); from it on, the size decides
+// the form and is measured exactly.
+constexpr uint64_t kMeasureSheetFrom = uint64_t{3} << 30;
+
+// Plans the worksheet of `table` for a table that check_xlsx_limits accepts. Its size is a
+// bound from the cells' lengths, or, when that bound reaches `measure_from`, measured exactly
+// (which costs a pass over every text).
+SheetPlan plan_sheet(const Table& table, bool include_header, uint64_t measure_from = kMeasureSheetFrom);
 
 // Appends the worksheet rows of `range` (0 .. range_count - 1) to `out` as XML, with the sheet's
 // head before the first range and its tail after the last, compressing it piece by piece.
-// The ranges joined in order are the worksheet XML, xml_size bytes.
+// The ranges joined in order are the worksheet XML. Fails with "Header write error: " or
+// "Cell write error: " followed by "String is not valid UTF-8.".
 Status write_sheet_range(const SheetPlan& plan, size_t range, DeflateRange& out);
 
 }  // namespace vexmar::merge
