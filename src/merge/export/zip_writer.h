@@ -2,10 +2,10 @@
 // straight into a file being written in place). An entry whose size is known only at its end
 // is followed by a data descriptor; ZIP64 records are written where sizes or offsets need them.
 //
-// Readers that go through an archive front to back (Java's ZipInputStream, libarchive) learn
-// from the local header whether the descriptor's sizes take 32 or 64 bits: from a ZIP64 extra
-// field there, and older Java versions from whether the data reached 4 GiB. An entry is
-// therefore given the ZIP64 form only when its sizes may really reach 4 GiB.
+// Readers that go through an archive front to back (Java's ZipInputStream, libarchive) must
+// know whether a data descriptor's sizes take 32 or 64 bits: most learn it from a ZIP64 extra
+// field in the local header, Java before version 21 from whether the data passed 4 GiB. An
+// entry is therefore given the ZIP64 form only when its sizes may really reach 4 GiB.
 #pragma once
 
 #include <cstdint>
