@@ -31,6 +31,10 @@ TEST(XlsxCellText, EscapesWhatXmlOrTheFormatWouldChange) {
       {"_X0041_", "_X0041_"},
       {"x0041_", "x0041_"},
       {"_x1234\r", "_x1234&#13;"},
+      {"_x_", "_x_"},
+      {"_xg_", "_xg_"},
+      {"_x12345_", "_x12345_"},
+      {"_x\x01", "_x_x0001_"},
       // Markup characters.
       {"a&b<c>d", "a&amp;b&lt;c&gt;d"},
       {"]]></t>", "]]&gt;&lt;/t&gt;"},
@@ -46,12 +50,23 @@ TEST(XlsxCellText, EscapesWhatXmlOrTheFormatWouldChange) {
       {"__x0041_", "__x005F_x0041_"},
       {"_x0041__x0042_", "_x005F_x0041__x005F_x0042_"},
       {"_xd83d__xde00_", "_x005F_xd83d__x005F_xde00_"},
+      // ... also with one to three hex digits, which LibreOffice reads as a control character.
+      {"_x4_", "_x005F_x4_"},
+      {"_x04_", "_x005F_x04_"},
+      {"_x004_", "_x005F_x004_"},
+      {"_xa_", "_x005F_xa_"},
+      {"_x41_", "_x005F_x41_"},
       // ... also where the closing underscore would come from the next character's escape.
       {"_x1234\x01", "_x005F_x1234_x0001_"},
+      {"_x004\x01", "_x005F_x004_x0001_"},
+      {"_x1\x1F", "_x005F_x1_x001F_"},
       {"_x1234\uFFFF", "_x005F_x1234_xFFFF_"},
       {std::string("_xABCD\0", 7), "_x005F_xABCD_x0000_"},
   };
-  for (const auto& c : cases) EXPECT_EQ(escaped(c.text), c.written) << c.text;
+  for (const auto& c : cases) {
+    EXPECT_EQ(escaped(c.text), c.written) << c.text;
+    EXPECT_EQ(cell_xml_text_size(c.text), c.written.size()) << c.text;
+  }
 }
 
 TEST(XlsxCellText, RefusesTextThatIsNotUtf8) {

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "merge/export/parallel_deflate.h"
 #include "merge/export/xlsx_cell_text.h"
+#include "merge/export/xlsx_sheet.h"
 #include "merge_fixtures.h"
 #include "parse/containers/zip_archive.h"
 #include "parse/workbooks/workbook.h"
@@ -212,6 +214,14 @@ TEST(XlsxExport, TextsReadBackExactly) {
       {"\x01\x08\x0B\x1F", true},
       {"\uFFFE\uFFFF", true},
       {"_x1234\x01", true},
+      {"_x4_", true},
+      {"_x04_", true},
+      {"_x004_", true},
+      {"_xA_", true},
+      {"_x004\x01", true},
+      {"_x1\x01", true},
+      {"_x_", false},
+      {"_x12345_", false},
       {std::string(kXlsxMaxChars, 'a'), false},
       {repeat("\U0001F600", kXlsxMaxChars), false},
       // Counted before escaping: a NUL is one character, not the seven of its escape.
@@ -356,6 +366,96 @@ TEST(XlsxExport, SheetDimensionAndCells) {
     EXPECT_EQ(row == std::string::npos ? "" : xml.substr(row, xml.find("</row>", row) + 6 - row),
               c.first_row);
     EXPECT_TRUE(xml.ends_with("</sheetData></worksheet>"));
+  }
+}
+
+// What a reader that walks the archive front to back finds (tests/support/walk_zip_stream.py):
+// each entry's name, ZIP64 extra field and descriptor width; empty when it fails.
+std::vector<std::string> walk_front_to_back(const std::string& path) {
+  std::string script = VEXMAR_TEST_FIXTURES "/../support/walk_zip_stream.py";
+  FILE* pipe = popen(("/usr/bin/python3 " + script + " '" + path + "' 2>&1").c_str(), "r");
+  EXPECT_NE(pipe, nullptr);
+  if (pipe == nullptr) return {};
+  std::vector<std::string> entries;
+  char line[4096];
+  while (fgets(line, sizeof line, pipe) != nullptr) {
+    std::string text = line;
+    entries.push_back(text.substr(0, text.find(" compressed=")));
+  }
+  int status = pclose(pipe);
+  EXPECT_EQ(status, 0) << (entries.empty() ? "" : entries.back());
+  return status == 0 ? entries : std::vector<std::string>{};
+}
+
+// A sheet of 20,000 cells of 32,767 characters: 655 MB of XML, which the writer once took
+// for possibly 4 GiB (seven bytes of escape for each byte of text) and wrote as a ZIP64 entry
+// with a 64-bit descriptor, no ZIP64 extra field, which streaming readers misread. The entry
+// is sized by its real size now.
+TEST(XlsxExport, SheetEntryIsZip64OnlyWhenItsSizeNeedsIt) {
+  const size_t rows = 20000;
+  const std::string text(kXlsxMaxChars, 'a');
+  uint64_t length = text.size();
+  auto stored = std::make_shared<std::string>(
+      std::string(reinterpret_cast<const char*>(&length), sizeof length) + text);
+  std::vector<Column> columns;
+  columns.push_back(Column{"a", ColumnCells(CellVector(rows, CellRef::long_text(stored->data())))});
+  auto table = Table::build(std::move(columns), rows, {stored});
+  ASSERT_TRUE(table.ok());
+  TempDir dir;
+  std::string path = dir.path("big.xlsx");
+  ASSERT_TRUE(write_xlsx(*table, xlsx_settings(path, false)).ok());
+  uint64_t sheet_size = 0;
+  for (size_t row = 0; row < rows; ++row) {
+    sheet_size +=
+        std::string_view("<row r=\"\"><c r=\"A\" t=\"inlineStr\"><is><t></t></is></c></row>").size() +
+        2 * std::to_string(row + 1).size() + text.size();
+  }
+  std::vector<std::string> walked = walk_front_to_back(path);
+  ASSERT_EQ(walked.size(), 6u);
+  std::string sheet = walked.back();
+  EXPECT_EQ(sheet.substr(0, sheet.find(" size=")), "xl/worksheets/sheet1.xml zip64-extra=no descriptor=32");
+  EXPECT_GT(std::stoull(sheet.substr(sheet.find(" size=") + 6)), sheet_size);
+}
+
+// The plan's size is the one the ZIP entry is announced with: at least the XML's size, and
+// where it is measured (by default only for sheets near 4 GiB) exactly that.
+TEST(XlsxSheet, PlannedSizeIsTheWrittenSize) {
+  struct Case {
+    Names names;
+    Cells rows;
+    bool include_header;
+  };
+  Cells many_rows;
+  for (size_t row = 0; row < 60000; ++row) {
+    many_rows.push_back(
+        {"row " + std::to_string(row), row % 7 == 0 ? nullopt : std::optional<std::string>(" x ")});
+  }
+  const std::vector<Case> cases = {
+      {{}, {}, true},
+      {{"a", ""}, {}, true},
+      {{"a", ""}, {}, false},
+      {{"a", "b"}, {{nullopt, ""}, {"x", nullopt}, {"", ""}}, true},
+      {{" edge", "_x4_"},
+       {{"a&b<c>", "\r\n"}, {"_x004\x01", "\uFFFF_x0041_"}, {"\t", std::string("\0", 1)}},
+       true},
+      {{"a", "b"}, many_rows, true},
+      {{"a", "b"}, many_rows, false},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    Table table = make_table(c.names, c.rows);
+    SheetPlan bounded = plan_sheet(table, c.include_header);
+    SheetPlan measured = plan_sheet(table, c.include_header, 0);
+    auto written = deflate_ranges(
+        measured.range_count, 1,
+        [&](size_t range, DeflateRange& out) { return write_sheet_range(measured, range, out); },
+        [](std::string_view) { return ok_status(); });
+    ASSERT_TRUE(written.ok()) << i;
+    EXPECT_FALSE(bounded.exact_size) << i;
+    EXPECT_GE(bounded.max_xml_size, written->size) << i;
+    EXPECT_TRUE(measured.exact_size) << i;
+    EXPECT_EQ(measured.max_xml_size, written->size) << i;
+    EXPECT_EQ(measured.range_count > 1, c.rows.size() == many_rows.size()) << i;
   }
 }
 

@@ -21,6 +21,16 @@ uint64_t read_le(std::string_view bytes, size_t at, size_t width) {
   return value;
 }
 
+// A command's exit status and what it printed.
+std::pair<int, std::string> run_command(const std::string& command) {
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return {-1, ""};
+  std::string output;
+  char buffer[4096];
+  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+  return {pclose(pipe), output};
+}
+
 ByteSink into(std::string& bytes) {
   return [&bytes](std::string_view more) {
     bytes += more;
@@ -86,22 +96,91 @@ TEST(ZipWriter, StreamedEntryHeadersAndDescriptors) {
     ZipWriter zip(into(bytes));
     add_deflated_text(zip, "s.xml", "abc", zip64 ? uint64_t{4} << 30 : 3);
     ASSERT_TRUE(zip.finish().ok());
-    // Local header: version 2.0 or 4.5, a data descriptor announced, zeros for CRC and sizes,
-    // no extra field.
+    // Local header: version 2.0 or 4.5, a data descriptor announced, zero CRC; zero sizes, or
+    // sizes marked for the ZIP64 extra field, which holds zeros.
     EXPECT_EQ(read_le(bytes, 0, 4), 0x04034b50u);
     EXPECT_EQ(read_le(bytes, 4, 2), zip64 ? 45u : 20u);
     EXPECT_EQ(read_le(bytes, 6, 2), 8u);
     EXPECT_EQ(read_le(bytes, 8, 2), 8u);
-    EXPECT_EQ(read_le(bytes, 14, 12), 0u);
-    EXPECT_EQ(read_le(bytes, 28, 2), 0u);
+    EXPECT_EQ(read_le(bytes, 14, 4), 0u);
+    EXPECT_EQ(read_le(bytes, 18, 8), zip64 ? 0xFFFFFFFFFFFFFFFFu : 0u);
+    size_t extra_length = read_le(bytes, 28, 2);
+    EXPECT_EQ(extra_length, zip64 ? 20u : 0u);
+    if (zip64) {
+      EXPECT_EQ(read_le(bytes, 30 + 5, 2), 1u);
+      EXPECT_EQ(read_le(bytes, 30 + 5 + 2, 2), 16u);
+      EXPECT_EQ(read_le(bytes, 30 + 5 + 4, 8), 0u);
+      EXPECT_EQ(read_le(bytes, 30 + 5 + 12, 8), 0u);
+    }
     // The descriptor after the data: CRC, then the sizes in 32 or 64 bits.
     size_t data_end = bytes.find(std::string("PK\x01\x02", 4));
     size_t width = zip64 ? 8 : 4;
     size_t descriptor = data_end - 8 - 2 * width;
     EXPECT_EQ(read_le(bytes, descriptor, 4), 0x08074b50u);
     EXPECT_EQ(read_le(bytes, descriptor + 4, 4), crc32_z(0, reinterpret_cast<const Bytef*>("abc"), 3));
-    EXPECT_EQ(read_le(bytes, descriptor + 8, width), descriptor - 30 - 5);  // compressed size
+    EXPECT_EQ(read_le(bytes, descriptor + 8, width), descriptor - 30 - 5 - extra_length);  // compressed size
     EXPECT_EQ(read_le(bytes, descriptor + 8 + width, width), 3u);
+  }
+}
+
+// Entries of every kind with the ZIP64 bound lowered to 2 MiB, so that sizes, offsets and the
+// directory take the ZIP64 form in a small archive: read front to back as streaming readers
+// do, by unzip and Python's zipfile through the central directory, and by our own reader.
+TEST(ZipWriter, Zip64FormReadFrontToBackAndThroughTheDirectory) {
+  // Above the 1 MiB that the writer allows a streamed entry's compressed data beyond its size.
+  constexpr uint64_t kBound = uint64_t{2} << 20;
+  std::string small_text = "<row/>";
+  std::string big_text;
+  for (uint64_t i = 0; i < 600000; ++i) big_text += std::to_string(i * 7919 % 10007);
+  const std::string big_stored(kBound + 1, 's');
+  std::string bytes;
+  ZipWriter zip(into(bytes), kBound);
+  ASSERT_TRUE(zip.add_stored("small_stored", "<a/>").ok());
+  add_deflated_text(zip, "small.xml", small_text, small_text.size());
+  ASSERT_TRUE(zip.add_stored("big_stored", big_stored).ok());
+  add_deflated_text(zip, "big.xml", big_text, big_text.size());
+  add_deflated_text(zip, "late_small.xml", small_text, small_text.size());
+  ASSERT_TRUE(zip.finish().ok());
+  ASSERT_GE(big_text.size(), kBound);
+
+  TempDir dir;
+  std::string path = dir.write("zip64.zip", bytes);
+  auto [walk_status, walked] =
+      run_command(VEXMAR_TEST_FIXTURES "/../support/walk_zip_stream.py --zip64-from " +
+                  std::to_string(kBound) + " " + path);
+  EXPECT_EQ(walk_status, 0) << walked;
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; (end = walked.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(walked.substr(start, walked.find(" size=", start) - start));
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "small_stored zip64-extra=no descriptor=none",
+                       "small.xml zip64-extra=no descriptor=32",
+                       "big_stored zip64-extra=yes descriptor=none",
+                       "big.xml zip64-extra=yes descriptor=64",
+                       "late_small.xml zip64-extra=no descriptor=32",
+                   }));
+  auto [unzip_status, unzipped] = run_command("unzip -t " + path);
+  EXPECT_EQ(unzip_status, 0) << unzipped;
+  EXPECT_NE(unzipped.find("No errors detected"), std::string::npos) << unzipped;
+  auto [python_status, python_read] = run_command(
+      "/usr/bin/python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+      "assert z.testzip() is None; print(*[i.file_size for i in z.infolist()])\" " +
+      path);
+  EXPECT_EQ(python_status, 0) << python_read;
+  EXPECT_EQ(python_read,
+            "4 6 " + std::to_string(big_stored.size()) + " " + std::to_string(big_text.size()) + " 6\n");
+  auto archive = parse::ZipArchive::open(path);
+  ASSERT_TRUE(archive.ok()) << archive.error();
+  const std::vector<std::pair<std::string, std::string>> expected = {{"small_stored", "<a/>"},
+                                                                     {"small.xml", small_text},
+                                                                     {"big_stored", big_stored},
+                                                                     {"big.xml", big_text},
+                                                                     {"late_small.xml", small_text}};
+  for (const auto& [name, contents] : expected) {
+    auto read = archive->read(*archive->find(name));
+    ASSERT_TRUE(read.ok()) << name << ": " << read.error();
+    EXPECT_EQ(*read, contents) << name;
   }
 }
 

@@ -21,6 +21,14 @@ constexpr std::array<bool, 256> kSpecial = [] {
   return special;
 }();
 
+// Bytes that can make the written text longer than the text: those of kSpecial below 0x80, and
+// the first byte of U+FFFE and U+FFFF.
+constexpr std::array<bool, 256> kGrows = [] {
+  std::array<bool, 256> grows = kSpecial;
+  for (int byte = 0x80; byte < 0x100; ++byte) grows[byte] = byte == 0xEF;
+  return grows;
+}();
+
 bool is_hex(unsigned char byte) {
   return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'f') || (byte >= 'A' && byte <= 'F');
 }
@@ -35,17 +43,30 @@ bool written_as_escape(Bytes at, size_t left) {
   return (at[0] < 0x20 && at[0] != '\t' && at[0] != '\n' && at[0] != '\r') || is_noncharacter_at(at, left);
 }
 
-// Whether the underscore at `at` would begin an escape in the written text: "x", four hex
-// digits, then an underscore, or a character whose own escape begins with one.
+// Whether the underscore at `at` would begin an escape in the written text: "x", one to four
+// hex digits (LibreOffice takes fewer than four for a control character), then an underscore
+// or a character whose own escape begins with one.
 bool begins_escape(Bytes at, size_t left) {
-  if (left < 7 || at[1] != 'x') return false;
-  for (size_t digit = 2; digit < 6; ++digit) {
-    if (!is_hex(at[digit])) return false;
-  }
-  return at[6] == '_' || written_as_escape(at + 6, left - 6);
+  if (left < 4 || at[1] != 'x') return false;
+  size_t end = 2;
+  while (end < left && end < 6 && is_hex(at[end])) ++end;
+  if (end == 2 || end == left) return false;
+  return at[end] == '_' || written_as_escape(at + end, left - end);
 }
 
-void append_escape(std::string& out, uint32_t code) {
+// Bytes counted instead of appended, for measuring escaped text.
+struct CountedBytes {
+  size_t size = 0;
+  void append(const char*, size_t count) { size += count; }
+};
+
+template <class Out>
+void append_literal(Out& out, std::string_view literal) {
+  out.append(literal.data(), literal.size());
+}
+
+template <class Out>
+void append_escape(Out& out, uint32_t code) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   char escape[7] = {
       '_', 'x', kHex[(code >> 12) & 0xF], kHex[(code >> 8) & 0xF], kHex[(code >> 4) & 0xF], kHex[code & 0xF],
@@ -53,9 +74,8 @@ void append_escape(std::string& out, uint32_t code) {
   out.append(escape, sizeof escape);
 }
 
-}  // namespace
-
-bool append_cell_xml_text(std::string& out, std::string_view text) {
+template <class Out>
+bool append_escaped(Out& out, std::string_view text) {
   Bytes bytes = reinterpret_cast<Bytes>(text.data());
   size_t size = text.size();
   size_t plain_from = 0;  // start of the bytes not yet appended, which need no escape
@@ -82,22 +102,22 @@ bool append_cell_xml_text(std::string& out, std::string_view text) {
     out.append(text.data() + plain_from, pos - plain_from);
     switch (byte) {
       case '&':
-        out.append("&amp;");
+        append_literal(out, "&amp;");
         break;
       case '<':
-        out.append("&lt;");
+        append_literal(out, "&lt;");
         break;
       case '>':
-        out.append("&gt;");
+        append_literal(out, "&gt;");
         break;
       case '\r':
-        out.append("&#13;");
+        append_literal(out, "&#13;");
         break;
       case '_':
         if (begins_escape(bytes + pos, size - pos)) {
           append_escape(out, '_');
         } else {
-          out += '_';
+          append_literal(out, "_");
         }
         break;
       default:
@@ -109,6 +129,21 @@ bool append_cell_xml_text(std::string& out, std::string_view text) {
   }
   out.append(text.data() + plain_from, size - plain_from);
   return true;
+}
+
+}  // namespace
+
+bool append_cell_xml_text(std::string& out, std::string_view text) { return append_escaped(out, text); }
+
+size_t cell_xml_text_size(std::string_view text) {
+  for (unsigned char byte : text) {
+    if (kGrows[byte]) {
+      CountedBytes counted;
+      append_escaped(counted, text);
+      return counted.size;
+    }
+  }
+  return text.size();
 }
 
 bool has_edge_space(std::string_view text) {

@@ -59,28 +59,42 @@ Status ZipWriter::put(std::string_view bytes) {
 }
 
 Status ZipWriter::put_local_header(const Entry& entry) {
-  // An entry followed by a data descriptor has zeros here. A ZIP64 entry says version 4.5 and
-  // carries no extra field: the layout Excel is known to accept for streamed entries past
-  // 4 GiB (it asks to repair a file whose local header says 2.0 for such an entry).
+  // An entry followed by a data descriptor has zeros for its CRC and sizes, or, as a ZIP64
+  // entry, the ZIP64 mark in both sizes and zeros in the extra field: readers that size the
+  // descriptor by the local header want the mark and the field. Version 4.5 wherever ZIP64
+  // records describe the entry (Excel asks to repair a file whose local header says 2.0 for
+  // an entry past 4 GiB).
   bool described = (entry.flags & kFlagDataDescriptor) != 0;
+  bool version_zip64 = entry.zip64 || needs_zip64(entry.header_offset);
   std::string header;
   put32(header, kLocalHeaderSignature);
-  put16(header, entry.zip64 ? kVersionZip64 : kVersionDeflate);
+  put16(header, version_zip64 ? kVersionZip64 : kVersionDeflate);
   put16(header, entry.flags);
   put16(header, entry.method);
   put16(header, kDosTime);
   put16(header, kDosDate);
   put32(header, described ? 0 : entry.crc);
-  put32(header, described ? 0 : static_cast<uint32_t>(entry.compressed_size));
-  put32(header, described ? 0 : static_cast<uint32_t>(entry.size));
+  if (entry.zip64) {
+    put32(header, kMax32);
+    put32(header, kMax32);
+  } else {
+    put32(header, described ? 0 : static_cast<uint32_t>(entry.compressed_size));
+    put32(header, described ? 0 : static_cast<uint32_t>(entry.size));
+  }
   put16(header, static_cast<uint16_t>(entry.name.size()));
-  put16(header, 0);  // no extra field
+  put16(header, entry.zip64 ? 20 : 0);
   header += entry.name;
+  if (entry.zip64) {
+    put16(header, kZip64ExtraId);
+    put16(header, 16);
+    put64(header, described ? 0 : entry.size);
+    put64(header, described ? 0 : entry.compressed_size);
+  }
   return put(header);
 }
 
 Status ZipWriter::add_stored(std::string_view name, std::string_view contents) {
-  assert(!in_entry_ && contents.size() < kMax32);
+  assert(!in_entry_);
   Entry entry;
   entry.name = name;
   entry.method = kMethodStored;
@@ -88,7 +102,7 @@ Status ZipWriter::add_stored(std::string_view name, std::string_view contents) {
       static_cast<uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(contents.data()), contents.size()));
   entry.compressed_size = entry.size = contents.size();
   entry.header_offset = offset_;
-  entry.zip64 = entry.header_offset >= kMax32;
+  entry.zip64 = needs_zip64(entry.size);
   Status header = put_local_header(entry);
   if (!header) return header;
   Status data = put(contents);
@@ -104,7 +118,7 @@ Status ZipWriter::begin_deflated(std::string_view name, uint64_t max_size) {
   entry.method = kMethodDeflated;
   entry.flags = kFlagDataDescriptor;
   entry.header_offset = offset_;
-  entry.zip64 = max_deflated_size(max_size) >= kMax32 || entry.header_offset >= kMax32;
+  entry.zip64 = needs_zip64(max_size) || needs_zip64(max_deflated_size(max_size));
   Status header = put_local_header(entry);
   if (!header) return header;
   entries_.push_back(std::move(entry));
@@ -125,7 +139,7 @@ Status ZipWriter::end_deflated(uint32_t crc, uint64_t size) {
   Entry& entry = entries_.back();
   entry.crc = crc;
   entry.size = size;
-  if (!entry.zip64 && (entry.size >= kMax32 || entry.compressed_size >= kMax32)) {
+  if (!entry.zip64 && (needs_zip64(entry.size) || needs_zip64(entry.compressed_size))) {
     return fail("ZIP entry '" + entry.name + "' outgrew its announced size");
   }
   std::string descriptor;
@@ -148,9 +162,9 @@ Status ZipWriter::finish() {
   for (const Entry& entry : entries_) {
     // Each value that does not fit 32 bits is marked and given in the ZIP64 extra field, in
     // the format's order.
-    bool size_in_extra = entry.size >= kMax32;
-    bool compressed_size_in_extra = entry.compressed_size >= kMax32;
-    bool offset_in_extra = entry.header_offset >= kMax32;
+    bool size_in_extra = needs_zip64(entry.size);
+    bool compressed_size_in_extra = needs_zip64(entry.compressed_size);
+    bool offset_in_extra = needs_zip64(entry.header_offset);
     std::string extra;
     if (size_in_extra) put64(extra, entry.size);
     if (compressed_size_in_extra) put64(extra, entry.compressed_size);
@@ -183,7 +197,7 @@ Status ZipWriter::finish() {
   }
   uint64_t directory_size = directory.size();
   uint64_t count = entries_.size();
-  bool zip64_end = directory_offset >= kMax32 || directory_size >= kMax32 || count >= kMax16;
+  bool zip64_end = needs_zip64(directory_offset) || needs_zip64(directory_size) || count >= kMax16;
   if (zip64_end) {
     uint64_t zip64_end_offset = directory_offset + directory_size;
     put32(directory, kZip64EndSignature);
@@ -208,8 +222,8 @@ Status ZipWriter::finish() {
   uint16_t count16 = count >= kMax16 ? kMax16 : static_cast<uint16_t>(count);
   put16(directory, count16);
   put16(directory, count16);
-  put32(directory, field32(directory_size, directory_size >= kMax32));
-  put32(directory, field32(directory_offset, directory_offset >= kMax32));
+  put32(directory, field32(directory_size, needs_zip64(directory_size)));
+  put32(directory, field32(directory_offset, needs_zip64(directory_offset)));
   put16(directory, 0);  // comment
   return put(directory);
 }
