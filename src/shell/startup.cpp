@@ -13,7 +13,7 @@
 #include "shell/opener_plugin.h"
 #include "shell/process_plugin.h"
 #include "shell/store_plugin.h"
-#include "shell/updater_plugin.h"
+#include "shell/updater/updater_plugin.h"
 
 namespace vexmar::shell {
 
