@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "shell/shell_errors.h"
+
 namespace vexmar::shell {
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "shell/asset_scheme.h"
 #include "shell/main_thread.h"
+#include "shell/shell_errors.h"
 
 namespace vexmar::shell {
 
@@ -121,7 +122,7 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKit
     return TRUE;
   }
   if (!jsc_value_is_string(message)) {
-    webkit_script_message_reply_return_error_message(reply, invalid_request_text("not a JSON text").c_str());
+    webkit_script_message_reply_return_error_message(reply, request_not_json_text().c_str());
     return TRUE;
   }
   char* text = jsc_value_to_string(message);

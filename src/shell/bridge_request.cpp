@@ -7,15 +7,9 @@
 
 #include "base/json_read.h"
 #include "commands/command_errors.h"
+#include "shell/shell_errors.h"
 
 namespace vexmar::shell {
-
-std::string wrong_key_text() { return "Request refused: missing or wrong bridge key"; }
-std::string invalid_request_text(const std::string& detail) { return "Invalid request: " + detail; }
-std::string foreign_page_text() { return "Request refused: the page is not the application's own"; }
-std::string command_failed_text(const std::string& command, const std::string& cause) {
-  return "Command " + command + " failed: " + cause;
-}
 
 namespace {
 
@@ -29,7 +23,7 @@ Result<std::string> decode_base64(const std::string& text) {
   std::size_t size = 0;
   if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(),
                         text.size(), nullptr, &size, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
-    return fail(invalid_request_text("\"bytes\" is not base64"));
+    return fail(request_bytes_not_base64_text());
   }
   bytes.resize(size);
   return bytes;
@@ -43,7 +37,7 @@ Result<BridgeMessage> parse_bridge_message(std::string_view text, std::string_vi
   ParsedJson parsed = parse_json(text);
   if (parsed.fault == JsonFault::too_deep) return fail(invalid_request_text(parsed.message));
   nlohmann::json& message = parsed.value;
-  if (!parsed || !message.is_object()) return fail(invalid_request_text("not a JSON object"));
+  if (!parsed || !message.is_object()) return fail(request_not_object_text());
   auto key = message.find("key");
   if (key == message.end() || !key->is_string() ||
       !same_key(key->get_ref<const std::string&>(), expected_key)) {
@@ -51,11 +45,11 @@ Result<BridgeMessage> parse_bridge_message(std::string_view text, std::string_vi
   }
   auto cmd = message.find("cmd");
   if (cmd == message.end() || !cmd->is_string() || cmd->get_ref<const std::string&>().empty()) {
-    return fail(invalid_request_text("\"cmd\" must be a non-empty text"));
+    return fail(request_without_command_text());
   }
   BridgeMessage decoded{cmd->get<std::string>(), nlohmann::json::object()};
   if (auto bytes = message.find("bytes"); bytes != message.end()) {
-    if (!bytes->is_string()) return fail(invalid_request_text("\"bytes\" must be a base64 text"));
+    if (!bytes->is_string()) return fail(request_bytes_not_string_text());
     auto raw = decode_base64(bytes->get<std::string>());
     if (!raw) return raw.failure();
     decoded.payload = commands::BytesPayload{std::move(*raw)};
@@ -128,9 +122,9 @@ void RequestRouter::route(BridgeMessage message, const Caller& caller, PluginRep
     } catch (const std::exception& e) {
       once.reject(command_failed_text(name, e.what()));
     } catch (...) {
-      once.reject(command_failed_text(name, "unknown error"));
+      once.reject(command_failed_text(name, unknown_error_text()));
     }
-    if (!once.answered()) once.reject(command_failed_text(name, "no answer"));
+    if (!once.answered()) once.reject(command_unanswered_text(name));
   });
 }
 

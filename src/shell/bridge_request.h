@@ -69,9 +69,4 @@ class RequestRouter {
   std::map<std::string, std::unique_ptr<Plugin>> plugins_;
 };
 
-std::string wrong_key_text();
-std::string invalid_request_text(const std::string& detail);
-std::string foreign_page_text();
-std::string command_failed_text(const std::string& command, const std::string& cause);
-
 }  // namespace vexmar::shell

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "shell/main_window.h"
+#include "shell/shell_errors.h"
 
 namespace vexmar::shell {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shell/plugin_args.h"
+#include "shell/shell_errors.h"
 
 namespace vexmar::shell {
 
@@ -40,8 +41,7 @@ class EventPlugin final : public Plugin {
     if (!event) return reply.reject(event.error());
     if (operation == "listen") {
       Channel channel = reply.channel(args.value("handler", nlohmann::json()));
-      if (!channel.valid())
-        return reply.reject(invalid_argument_text(plugin, operation, "\"handler\" must be a callback"));
+      if (!channel.valid()) return reply.reject(argument_not_callback_text(plugin, operation, "handler"));
       return reply.resolve(hub_.listen(*event, std::move(channel)));
     }
     if (operation == "unlisten") {

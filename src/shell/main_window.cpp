@@ -3,6 +3,7 @@
 #include <string>
 
 #include "shell/asset_scheme.h"
+#include "shell/shell_errors.h"
 
 namespace vexmar::shell {
 
@@ -42,7 +43,7 @@ Result<MainWindowParts> create_main_window(const config::WindowSettings& setting
                                            const config::WindowIcon& icon, WebKitWebContext* context,
                                            WebKitUserContentManager* content, bool controlled_by_automation) {
   GtkWidget* window_widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  if (!window_widget) return fail("the window could not be created");
+  if (!window_widget) return fail(window_not_created_text());
   GtkWindow* window = GTK_WINDOW(window_widget);
   gtk_window_set_title(window, settings.title.c_str());
   gtk_window_set_default_size(window, static_cast<int>(settings.width), static_cast<int>(settings.height));
@@ -74,7 +75,7 @@ Result<MainWindowParts> create_main_window(const config::WindowSettings& setting
                               "is-controlled-by-automation", controlled_by_automation, nullptr));
   if (!view_widget) {
     gtk_widget_destroy(window_widget);
-    return fail("the web view could not be created");
+    return fail(web_view_not_created_text());
   }
   WebKitWebView* view = WEBKIT_WEB_VIEW(view_widget);
   if (settings.transparent) {

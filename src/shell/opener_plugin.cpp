@@ -1,5 +1,7 @@
 #include "shell/opener_plugin.h"
 
+#include "shell/shell_errors.h"
+
 namespace vexmar::shell {
 
 namespace {
@@ -15,8 +17,6 @@ class OpenerPlugin final : public Plugin {
 };
 
 }  // namespace
-
-std::string opener_disabled_text() { return "Opening links and programs is disabled"; }
 
 std::unique_ptr<Plugin> make_opener_plugin() { return std::make_unique<OpenerPlugin>(); }
 

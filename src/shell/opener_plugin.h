@@ -11,6 +11,4 @@ namespace vexmar::shell {
 
 std::unique_ptr<Plugin> make_opener_plugin();
 
-std::string opener_disabled_text();
-
 }  // namespace vexmar::shell

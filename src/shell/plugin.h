@@ -21,6 +21,8 @@
 #include <string>
 #include <utility>
 
+#include "shell/shell_errors.h"
+
 namespace vexmar::shell {
 
 // JSON text of a value; invalid UTF-8 in texts is replaced instead of throwing, so a reply can
@@ -89,9 +91,7 @@ class PluginReply {
           operation(std::move(operation_name)),
           deliver(std::move(deliver_fn)),
           channels(std::move(channel_sink)) {}
-    ~State() {
-      answer(false, to_json_text(nlohmann::json("Plugin " + plugin + " did not answer " + operation)));
-    }
+    ~State() { answer(false, to_json_text(nlohmann::json(plugin_unanswered_text(plugin, operation)))); }
     void answer(bool ok, std::string json) {
       if (done.exchange(true)) return;
       if (deliver) deliver(ok, std::move(json));
@@ -119,15 +119,5 @@ class Plugin {
   // grants allow it (a core operation this shell has no counterpart for).
   virtual void call(const std::string& operation, const nlohmann::json& args, PluginReply reply) = 0;
 };
-
-inline std::string unknown_operation_text(const std::string& plugin, const std::string& operation) {
-  return "Plugin " + plugin + " has no operation " + operation;
-}
-
-// The answer to a granted operation that this shell does not have: the request was allowed, so
-// the refusal text would be false.
-inline std::string not_available_text(const std::string& plugin, const std::string& operation) {
-  return "Command plugin:" + plugin + "|" + operation + " is not available in this shell";
-}
 
 }  // namespace vexmar::shell

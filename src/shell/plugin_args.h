@@ -6,13 +6,9 @@
 #include <string>
 
 #include "base/result.h"
+#include "shell/shell_errors.h"
 
 namespace vexmar::shell {
-
-inline std::string invalid_argument_text(const std::string& plugin, const std::string& operation,
-                                         const std::string& detail) {
-  return "Invalid arguments for plugin:" + plugin + "|" + operation + ": " + detail;
-}
 
 struct ArgReader {
   const std::string& plugin;
@@ -22,7 +18,7 @@ struct ArgReader {
   Result<std::string> text(const char* name) const {
     auto it = args.is_object() ? args.find(name) : args.end();
     if (!args.is_object() || it == args.end() || !it->is_string()) {
-      return fail(invalid_argument_text(plugin, operation, std::string("\"") + name + "\" must be a text"));
+      return fail(argument_not_string_text(plugin, operation, name));
     }
     return it->get<std::string>();
   }
@@ -31,7 +27,7 @@ struct ArgReader {
     auto it = args.is_object() ? args.find(name) : args.end();
     if (!args.is_object() || it == args.end() || !it->is_number_unsigned() ||
         it->get<std::uint64_t>() > UINT32_MAX) {
-      return fail(invalid_argument_text(plugin, operation, std::string("\"") + name + "\" must be an id"));
+      return fail(argument_not_id_text(plugin, operation, name));
     }
     return static_cast<std::uint32_t>(it->get<std::uint64_t>());
   }

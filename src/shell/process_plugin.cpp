@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "base/os_error.h"
+#include "shell/shell_errors.h"
 
 namespace vexmar::shell {
 
@@ -45,7 +46,7 @@ class ProcessPlugin final : public Plugin {
       char program_name[] = "vexmar";
       char* argv[] = {program_name, nullptr};
       ::execv(self_program.c_str(), argv);
-      reply.reject("Could not restart the application: " + os_error_text(errno));
+      reply.reject(could_not_restart_text(os_error_text(errno)));
       return;
     }
     reply.reject(unknown_operation_text(name(), operation));

@@ -12,8 +12,9 @@
 #include "shell/dialog_plugin.h"
 #include "shell/opener_plugin.h"
 #include "shell/process_plugin.h"
+#include "shell/shell_errors.h"
 #include "shell/store_plugin.h"
-#include "shell/updater_plugin.h"
+#include "shell/updater/updater_plugin.h"
 
 namespace vexmar::shell {
 
@@ -50,7 +51,7 @@ void* context_thread_body(void* arg) {
   } catch (const std::exception& e) {
     write_panic_report(e.what(), std::source_location::current());
   } catch (...) {
-    write_panic_report("unknown error", std::source_location::current());
+    write_panic_report(unknown_error_text(), std::source_location::current());
   }
   return nullptr;
 }
@@ -63,7 +64,7 @@ void panic(const std::string& message, std::source_location where) {
 }
 
 void setup_failed(const std::string& error, std::source_location where) {
-  panic("Failed to setup app: " + error, where);
+  panic(setup_failed_text(error), where);
 }
 
 ShellBuilder assemble_builder() {
@@ -98,16 +99,16 @@ void run_with(StartupSteps steps) {
   pthread_t thread;
   if (code == 0) code = pthread_create(&thread, &attributes, context_thread_body, &job);
   pthread_attr_destroy(&attributes);
-  if (code != 0) panic("unable to create thread with 8MiB stack: " + os_error_text(code));
+  if (code != 0) panic(thread_not_started_text(os_error_text(code)));
   pthread_join(thread, nullptr);
   if (!job.result) {
-    std::fprintf(stderr, "the generated application context failed during its creation\n");
+    std::fprintf(stderr, "%s\n", context_not_created_text().c_str());
     std::fflush(stderr);
     std::_Exit(startup_failure_exit_code);
   }
 
   auto shell = steps.build(std::move(builder), std::move(*job.result));
-  if (!shell) panic("error while running vexmar application: " + shell.error());
+  if (!shell) panic(application_failed_text(shell.error()));
   (*shell)->run();
   std::abort();  // run() ends the process itself
 }

@@ -8,6 +8,7 @@
 
 #include "shell/main_window.h"
 #include "shell/plugin_args.h"
+#include "shell/shell_errors.h"
 
 namespace vexmar::shell {
 
@@ -77,8 +78,7 @@ using Getter = std::function<Result<json>(GtkWindow*, const ArgReader&)>;
 Result<double> number_arg(const ArgReader& read, const char* name) {
   auto it = read.args.is_object() ? read.args.find(name) : read.args.end();
   if (it == read.args.end() || !it->is_number()) {
-    return fail(
-        invalid_argument_text(read.plugin, read.operation, std::string("\"") + name + "\" must be a number"));
+    return fail(argument_not_number_text(read.plugin, read.operation, name));
   }
   return it->get<double>();
 }
@@ -243,8 +243,6 @@ bool ends_with_dark(std::string_view name) {
 std::string window_theme(bool prefer_dark, std::string_view theme_name) {
   return prefer_dark || ends_with_dark(theme_name) ? "dark" : "light";
 }
-
-std::string window_not_found_text(const std::string& label) { return "Window " + label + " not found"; }
 
 std::unique_ptr<Plugin> make_window_plugin() { return std::make_unique<WindowPlugin>(); }
 

@@ -30,6 +30,4 @@ std::unique_ptr<Plugin> make_window_plugin();
 // "light".
 std::string window_theme(bool prefer_dark, std::string_view theme_name);
 
-std::string window_not_found_text(const std::string& label);
-
 }  // namespace vexmar::shell

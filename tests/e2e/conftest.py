@@ -5,9 +5,9 @@ Run with `/usr/bin/python3 -m pytest tests/e2e` after building the page and the 
 build/vexmar; set VEXMAR_E2E_BINARY to test another build.
 
 Fixtures
-  x_display  (session) one Xvfb (-screen 0 1280x800x24 -nolisten tcp, no key autorepeat) for
-             the whole run; its display is exported as DISPLAY, with NO_AT_BRIDGE=1 and
-             GSETTINGS_BACKEND=memory.
+  x_display  (session) one Xvfb (-screen 0 1280x800x24 -nolisten tcp, no key autorepeat, no
+             reset when its last client leaves) for the whole run; its display is exported as
+             DISPLAY, with NO_AT_BRIDGE=1 and GSETTINGS_BACKEND=memory.
   app_home   a fresh folder per test (under harness.TEMP_ROOT, build/e2e-tmp, like every
              tmp_path here) for XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_CACHE_HOME;
              `.settings_file` is where the settings store writes vexmar-settings.json,
@@ -160,7 +160,13 @@ def x_display(tmp_path_factory):
             # -r: no key autorepeat. On a loaded machine xdotool can be descheduled between a
             # key's press and its release for longer than the repeat delay, and the server would
             # then type the key twice ("saave" in a typed path).
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-r"],
+            # -noreset: by default the server resets when its last running client leaves, and a
+            # reset closes every connection, also one still in its set-up. A program whose
+            # connection was accepted just before the server read the end of the previous
+            # client (the last test's program, an xdotool call) then ended with "cannot open
+            # display"; under load about one start in 150 did.
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-r",
+             "-noreset"],
             pass_fds=(write_fd,), stdout=xvfb_output, stderr=xvfb_output)
     os.close(write_fd)
     with os.fdopen(read_fd) as pipe:
@@ -242,21 +248,14 @@ def _group_alive(group: int) -> bool:
     return False
 
 
-def _end_group_and_settle(process: subprocess.Popen) -> None:
-    """Kills the group, waits until its processes are gone and then until the X server has
-    answered a new client. Under load Xvfb can drop a new client's connection while it is still
-    closing those of clients that just died: the next test's program then failed at its start
-    with "cannot open display"."""
+def _end_group(process: subprocess.Popen) -> None:
+    """Kills the group and waits until its processes are gone."""
     group = process.pid
     unreaped = process.returncode is None  # its zombie keeps the group's number from reuse
     _kill_group(process)
     if unreaped:
         harness.wait_for(lambda: not _group_alive(group), 20, interval=0.05, message="the ended processes to go")
     process.wait()
-    if os.environ.get("DISPLAY"):
-        harness.wait_for(lambda: subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True,
-                                                timeout=10).returncode == 0,
-                         20, interval=0.05, message="the X server to answer")
 
 
 def _group_runs(group: int, program: Path) -> bool:
@@ -416,7 +415,7 @@ class DriverSession:
                 pass
             _wait_unreaped(self.process, 10)
         # Whatever the driver left behind in its group (the program, WebKit's helpers).
-        _end_group_and_settle(self.process)
+        _end_group(self.process)
 
 
 class App:
@@ -476,4 +475,4 @@ def launch(app_home, watchdog):
 
     yield start
     for process in started:
-        _end_group_and_settle(process)
+        _end_group(process)

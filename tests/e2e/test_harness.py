@@ -1,6 +1,7 @@
 """What the end-to-end tests rely on from their own display, checked on the real program."""
 
 import os
+import subprocess
 import tempfile
 import threading
 import time
@@ -63,3 +64,19 @@ def test_a_program_that_cannot_start_ends_its_session_at_once(app_home, watchdog
         App(app_home, watchdog)
     assert time.monotonic() - started < 60
     assert "cannot open display: :65000" in (app_home.root / "driver.err").read_text()
+
+
+def test_the_x_server_does_not_reset_when_its_last_client_leaves(x_display):
+    # A reset closes every connection, also one still being set up: a program that connected
+    # as the previous client (the last test's program, an xdotool call) left ended at its
+    # start with "cannot open display". A reset also clears the root window's properties,
+    # which shows whether one happened.
+    def xprop(*args: str) -> str:
+        return subprocess.run(["xprop", "-root", *args], capture_output=True, text=True, check=True,
+                              timeout=15).stdout
+
+    xprop("-f", "VEXMAR_E2E_MARK", "8s", "-set", "VEXMAR_E2E_MARK", "kept")
+    try:
+        assert xprop("VEXMAR_E2E_MARK").strip() == 'VEXMAR_E2E_MARK(STRING) = "kept"'
+    finally:
+        xprop("-remove", "VEXMAR_E2E_MARK")

@@ -32,7 +32,7 @@ import harness
 REPO = harness.REPO
 BUILD_DIR = REPO / "build-e2e-update"
 STATE_DIR = BUILD_DIR / "update-fixture"
-SERVER_SCRIPT = REPO / "src" / "shell" / "updater" / "tests" / "https_server.py"
+SERVER_SCRIPT = REPO / "tests" / "shell" / "updater" / "https_server.py"
 SIGN_RELEASE = REPO / "tools" / "sign_release.sh"
 PLATFORM = "linux-x86_64"
 # The first endpoint answers 404 in every test, so each check also exercises the fallback.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/invoke.h"
+#include "shell/shell_errors.h"
 #include "support/deep_json.h"
 
 namespace vexmar::shell {

@@ -17,6 +17,8 @@ struct Transfer {
   bool started = false;
   std::uint64_t received = 0;
   bool too_large = false;
+  std::chrono::steady_clock::time_point deadline{};
+  bool deadline_passed = false;
 };
 
 void start_once(Transfer& transfer) {
@@ -46,6 +48,14 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* us
   return bytes;
 }
 
+// libcurl calls this at least once a second while a transfer runs, data or not.
+int check_deadline(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  if (std::chrono::steady_clock::now() < transfer.deadline) return 0;
+  transfer.deadline_passed = true;
+  return 1;
+}
+
 void global_init_once() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -58,7 +68,7 @@ Status https_get(const std::string& url, const std::string& ca_pem, const FetchL
   global_init_once();
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
   if (!handle) return transfer_not_started();
-  Transfer transfer{handle.get(), &limits, &callbacks};
+  Transfer transfer{.handle = handle.get(), .limits = &limits, .callbacks = &callbacks};
   char error_buffer[CURL_ERROR_SIZE] = {};
   CURL* curl = handle.get();
 
@@ -70,12 +80,13 @@ Status https_get(const std::string& url, const std::string& ca_pem, const FetchL
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  // TLS 1.0 and 1.1 are broken, and some systems' OpenSSL still offers them.
+  curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
   // Transfers run on worker threads, where signal-based DNS timeouts are unsafe.
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_USERAGENT, "vexmar-updater");
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connect_timeout.count()));
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(limits.total_timeout.count()));
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stall_timeout.count()));
   if (!ca_pem.empty()) {
@@ -85,9 +96,21 @@ Status https_get(const std::string& url, const std::string& ca_pem, const FetchL
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
 
+  // The deadline is kept here rather than by CURLOPT_TIMEOUT, which fails with the same code
+  // as the connect and stall limits.
+  if (limits.total_timeout.count() != 0) {
+    transfer.deadline = std::chrono::steady_clock::now() + limits.total_timeout;
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, check_deadline);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  }
+
   CURLcode code = curl_easy_perform(curl);
   if (transfer.too_large) {
     return response_too_large(limits.max_bytes);
+  }
+  if (transfer.deadline_passed) {
+    return transfer_deadline_passed(limits.total_timeout);
   }
   if (code != CURLE_OK) {
     return fail(error_buffer[0] != '\0' ? std::string(error_buffer) : std::string(curl_easy_strerror(code)));

@@ -1,5 +1,5 @@
-// HTTPS GET through libcurl with certificate and host-name verification always on, plain
-// HTTP (also on redirects) refused and HTTP error statuses treated as failures.
+// HTTPS GET through libcurl with certificate and host-name verification always on, TLS 1.2 or
+// newer, plain HTTP (also on redirects) refused and HTTP error statuses treated as failures.
 #pragma once
 
 #include <chrono>
@@ -14,7 +14,7 @@
 namespace vexmar::updater {
 
 struct FetchLimits {
-  // Whole-transfer limit; zero for none (large downloads rely on the stall limit instead).
+  // Deadline of the whole transfer, connection included; zero for none.
   std::chrono::seconds total_timeout{0};
   std::chrono::seconds connect_timeout{15};
   // A transfer slower than one byte per second for this long is abandoned.
@@ -29,7 +29,8 @@ struct FetchCallbacks {
 };
 
 // Fetches `url`, trusting only `ca_pem` when it is not empty and the system's authorities
-// otherwise. Fails with the transfer's own error text.
+// otherwise. Fails with transfer_deadline_passed when total_timeout ends it, response_too_large
+// beyond max_bytes, and with the transfer's own error text otherwise.
 Status https_get(const std::string& url, const std::string& ca_pem, const FetchLimits& limits,
                  const FetchCallbacks& callbacks);
 

@@ -1,6 +1,7 @@
 // Every error text of the updater in one place; the page shows them under its failure box.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -82,6 +83,9 @@ inline Failure no_update_endpoints() { return fail("No update endpoints are conf
 inline Failure transfer_not_started() { return fail("could not start an HTTPS transfer"); }
 inline Failure response_too_large(uint64_t max_bytes) {
   return fail("the response is larger than " + std::to_string(max_bytes) + " bytes");
+}
+inline Failure transfer_deadline_passed(std::chrono::seconds deadline) {
+  return fail("the transfer did not finish within " + std::to_string(deadline.count()) + " seconds");
 }
 
 inline Failure download_failed(std::string_view cause) {

@@ -13,7 +13,6 @@ namespace vexmar::updater {
 namespace {
 
 constexpr std::uint64_t kMaxManifestBytes = 1 << 20;
-constexpr std::uint64_t kMaxArtifactBytes = std::uint64_t{1} << 30;
 
 FetchLimits manifest_limits() {
   FetchLimits limits;
@@ -23,8 +22,9 @@ FetchLimits manifest_limits() {
   return limits;
 }
 
-FetchLimits artifact_limits() {
+FetchLimits artifact_limits(std::chrono::seconds deadline) {
   FetchLimits limits;
+  limits.total_timeout = deadline;
   limits.stall_timeout = std::chrono::seconds(60);
   limits.max_bytes = kMaxArtifactBytes;
   return limits;
@@ -94,7 +94,9 @@ Result<VerifiedArtifact> Updater::download(const UpdateOffer& offer, const Downl
     bytes.insert(bytes.end(), chunk.begin(), chunk.end());
     if (listener) listener(DownloadEvent{DownloadEvent::Kind::Progress, std::nullopt, chunk.size()});
   };
-  if (auto status = https_get(offer.url, setup_.trusted_ca_pem, artifact_limits(), callbacks); !status) {
+  if (auto status =
+          https_get(offer.url, setup_.trusted_ca_pem, artifact_limits(setup_.download_deadline), callbacks);
+      !status) {
     return download_failed(status.error());
   }
   if (listener) listener(DownloadEvent{DownloadEvent::Kind::Finished, std::nullopt, 0});

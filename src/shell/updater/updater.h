@@ -2,6 +2,7 @@
 // artifact, verifies the minisign signature and only then replaces the program file.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -12,6 +13,15 @@
 #include "base/result.h"
 
 namespace vexmar::updater {
+
+// The largest artifact a download accepts.
+inline constexpr std::uint64_t kMaxArtifactBytes = std::uint64_t{1} << 30;
+// The slowest average rate at which the largest artifact still arrives in time. The artifact's
+// address comes from the unsigned manifest, and a server that sends a byte now and then never
+// trips the stall limit: the deadline ends such a download after hours instead of days.
+inline constexpr std::uint64_t kMinDownloadBytesPerSecond = std::uint64_t{64} * 1024;
+// 16,384 seconds, about four and a half hours.
+inline constexpr std::chrono::seconds kDownloadDeadline{kMaxArtifactBytes / kMinDownloadBytesPerSecond};
 
 struct UpdaterSetup {
   // Manifest addresses, tried in order; only HTTPS is fetched.
@@ -26,6 +36,8 @@ struct UpdaterSetup {
   std::filesystem::path program;
   // PEM certificate authorities trusted instead of the system's; empty for the system's.
   std::string trusted_ca_pem;
+  // How long one artifact download may take in all; tests shorten it.
+  std::chrono::seconds download_deadline = kDownloadDeadline;
 };
 
 struct UpdateOffer {

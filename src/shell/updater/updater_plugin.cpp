@@ -1,6 +1,6 @@
 // The page's updater operations on top of Updater. Every operation runs on a thread of its
 // own, so the window keeps painting through a slow server or a long download.
-#include "shell/updater_plugin.h"
+#include "shell/updater/updater_plugin.h"
 
 #include <filesystem>
 #include <map>

@@ -1,5 +1,5 @@
 // The updater plugin made from a complete setup, so tests can choose the program file it
-// replaces; the shell uses make_updater_plugin of shell/updater_plugin.h.
+// replaces; the shell uses make_updater_plugin of updater_plugin.h.
 #pragma once
 
 #include <memory>

@@ -5,7 +5,9 @@ Serves the files of --root over TLS with a server certificate issued by a throw-
 authority (made with openssl in --certs on first use; the authority is certs/ca.pem).
 Prints "PORT <n>" once it listens. Paths under /truncated/ announce more bytes than they
 send, to imitate a download cut short; paths under /slow/ arrive in small pieces over about a
-second, so a page can show the download's progress.
+second, so a page can show the download's progress; paths under /trickle/ arrive in 50 pieces
+over about ten seconds, as a server holding a download open would send them. --tls1_1-only
+serves TLS 1.1 and nothing newer (at OpenSSL's security level 0, which TLS 1.1 needs).
 """
 import argparse
 import http.server
@@ -14,6 +16,7 @@ import ssl
 import subprocess
 import sys
 import time
+import warnings
 
 
 def make_certificates(folder):
@@ -45,7 +48,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         pass
 
     def do_GET(self):
-        for prefix, send in (("/truncated/", self._send_truncated), ("/slow/", self._send_slowly)):
+        for prefix, send in (("/truncated/", self._send_truncated), ("/slow/", self._send_slowly),
+                             ("/trickle/", self._send_trickling)):
             if self.path.startswith(prefix):
                 path = self.translate_path(self.path.replace(prefix, "/", 1))
                 try:
@@ -65,13 +69,21 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.wfile.flush()
 
     def _send_slowly(self, data):
+        self._send_in_pieces(data, 20, 0.05)
+
+    def _send_trickling(self, data):
+        try:
+            self._send_in_pieces(data, 50, 0.2)
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the client gave up, as it should
+
+    def _send_in_pieces(self, data, pieces, pause):
         self._send_head(len(data))
-        pieces = 20
         step = max(1, -(-len(data) // pieces))
         for start in range(0, len(data), step):
             self.wfile.write(data[start:start + step])
             self.wfile.flush()
-            time.sleep(0.05)
+            time.sleep(pause)
 
     def _send_head(self, length):
         self.send_response(200)
@@ -85,10 +97,16 @@ def main():
     parser.add_argument("--root", required=True)
     parser.add_argument("--certs", required=True)
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--tls1_1-only", action="store_true")
     args = parser.parse_args()
 
     make_certificates(args.certs)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    if args.tls1_1_only:
+        context.set_ciphers("DEFAULT:@SECLEVEL=0")
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", DeprecationWarning)
+            context.minimum_version = context.maximum_version = ssl.TLSVersion.TLSv1_1
     context.load_cert_chain(os.path.join(args.certs, "server.pem"), os.path.join(args.certs, "server.key"))
 
     handler = lambda *a, **kw: Handler(*a, directory=args.root, **kw)

@@ -1,4 +1,6 @@
 // The GTK + WebKitGTK shell: builds the web context, bridge and plugins, and runs the loop.
+#include "shell/shell_builder.h"
+
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -17,7 +19,7 @@
 #include "shell/event_plugin.h"
 #include "shell/main_window.h"
 #include "shell/process_plugin.h"
-#include "shell/shell_builder.h"
+#include "shell/shell_errors.h"
 #include "shell/startup.h"
 #include "shell/window_plugin.h"
 
@@ -91,7 +93,7 @@ class WebShell final : public Shell {
     g_free(cache_dir);
     WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
-    if (!web_context) setup_failed("the web context could not be created");
+    if (!web_context) setup_failed(web_context_not_created_text());
     register_asset_scheme(web_context, &context_.page.assets);
     if (automation_) enable_automation(web_context, &view_, context_.config.version.c_str());
 
@@ -136,10 +138,10 @@ Result<std::unique_ptr<Shell>> build_shell(ShellBuilder builder, config::AppCont
   char** argv = nullptr;
   if (!gtk_init_check(&argc, &argv)) {
     const char* display = g_getenv("DISPLAY");
-    return fail(std::string("cannot open display: ") + (display ? display : ""));
+    return fail(display_not_opened_text(display ? display : ""));
   }
-  if (context.config.windows.empty()) return fail("no window is configured");
-  if (!context.default_window_icon) return fail("no window icon is configured");
+  if (context.config.windows.empty()) return fail(no_window_configured_text());
+  if (!context.default_window_icon) return fail(no_window_icon_text());
   return std::unique_ptr<Shell>(std::make_unique<WebShell>(std::move(builder), std::move(context)));
 }
 

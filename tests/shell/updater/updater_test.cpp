@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "test_support.h"
@@ -58,6 +59,15 @@ class UpdaterTest : public ::testing::Test {
                                 "linux-x86_64", program(), server_.ca_pem()});
   }
   Updater updater() const { return updater({server_.url("/vexmar/latest.json")}); }
+  Updater updater_with_download_deadline(std::chrono::seconds deadline) const {
+    return Updater(UpdaterSetup{{server_.url("/vexmar/latest.json")},
+                                public_key_setting(keys_),
+                                kRunningVersion,
+                                "linux-x86_64",
+                                program(),
+                                server_.ca_pem(),
+                                deadline});
+  }
   Updater updater_trusting(const std::string& pubkey) const {
     return Updater(UpdaterSetup{{server_.url("/vexmar/latest.json")},
                                 pubkey,
@@ -205,6 +215,20 @@ TEST_F(UpdaterTest, RefusedDownloadsInstallNothing) {
     EXPECT_EQ(std::distance(fs::directory_iterator(program_dir_.path()), fs::directory_iterator()), 1)
         << c.name;
   }
+}
+
+// The artifact's address comes from the unsigned manifest. A server that keeps sending a little
+// now and then never trips the stall limit; the download's deadline ends it, and nothing is
+// installed. The server here takes about ten seconds for the artifact.
+TEST_F(UpdaterTest, ATricklingDownloadEndsAtItsDeadline) {
+  offer("/vexmar/latest.json", "0.2.0", "/trickle/vexmar-new");
+  Updater impatient = updater_with_download_deadline(std::chrono::seconds(2));
+  auto found = impatient.check();
+  ASSERT_TRUE(found && found->has_value());
+  auto status = impatient.download_and_install(**found, nullptr);
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error(), "Could not download the update: the transfer did not finish within 2 seconds");
+  EXPECT_EQ(read_file(program()), kOldProgram);
 }
 
 // Whoever controls an endpoint can offer any release the key ever signed under a higher

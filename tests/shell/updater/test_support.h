@@ -41,10 +41,12 @@ std::string signature_file(const TestKeyPair& keys, std::string_view data, bool 
 std::string release_signature_file(const TestKeyPair& keys, std::string_view data, std::string_view version,
                                    std::string_view platform = "linux-x86_64");
 
-// The HTTPS server of https_server.py serving `root`, with its own test authority.
+// The HTTPS server of https_server.py serving `root`, with its own test authority; TLS 1.1 and
+// nothing newer with `Tls::V1_1Only`.
 class TestServer {
  public:
-  explicit TestServer(const std::filesystem::path& root);
+  enum class Tls { Current, V1_1Only };
+  explicit TestServer(const std::filesystem::path& root, Tls tls = Tls::Current);
   ~TestServer();
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;

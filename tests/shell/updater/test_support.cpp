@@ -71,7 +71,7 @@ std::string release_signature_file(const TestKeyPair& keys, std::string_view dat
   return signature_file(keys, data, true, "vexmar " + std::string(version) + " " + std::string(platform));
 }
 
-TestServer::TestServer(const std::filesystem::path& root) {
+TestServer::TestServer(const std::filesystem::path& root, Tls tls) {
   int out[2];
   if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;
@@ -80,8 +80,14 @@ TestServer::TestServer(const std::filesystem::path& root) {
   posix_spawn_file_actions_addclose(&actions, out[0]);
   std::string root_text = root.string();
   std::string certs_text = certs_.path().string();
-  const char* argv[] = {"/usr/bin/python3", VEXMAR_UPDATER_TEST_SERVER, "--root", root_text.c_str(),
-                        "--certs",          certs_text.c_str(),         nullptr};
+  const char* argv[] = {"/usr/bin/python3",
+                        VEXMAR_UPDATER_TEST_SERVER,
+                        "--root",
+                        root_text.c_str(),
+                        "--certs",
+                        certs_text.c_str(),
+                        tls == Tls::V1_1Only ? "--tls1_1-only" : nullptr,
+                        nullptr};
   int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);

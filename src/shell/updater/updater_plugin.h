@@ -1,4 +1,4 @@
-// The updater plugin ("plugin:updater|..."): implemented in src/shell/updater/updater_plugin.cpp
+// The updater plugin ("plugin:updater|..."): implemented in updater_plugin.cpp
 // and registered at start-up.
 //
 // The page's side (ui/src/native/index.ts) sends:
