@@ -58,7 +58,7 @@ class FakeOs : public Os {
       return -1;
     }
     size = std::min(size, write_piece);
-    if (grows_full_file(fd, ::lseek(fd, 0, SEEK_CUR), size)) return -1;
+    if (grows_full_file(fd, kAtPosition, size)) return -1;
     return Os::write(fd, data, size);
   }
   ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) override {
@@ -100,9 +100,12 @@ class FakeOs : public Os {
   }
 
  private:
+  static constexpr off_t kAtPosition = -1;  // a write at the file's own position
+
   bool grows_full_file(int fd, off_t offset, size_t size) {
     struct stat info {};
     if (!full || !full(paths_[fd]) || ::fstat(fd, &info) != 0) return false;
+    if (offset == kAtPosition) offset = ::lseek(fd, 0, SEEK_CUR);
     if (offset + static_cast<off_t>(size) <= info.st_size) return false;
     errno = ENOSPC;
     return true;
