@@ -139,6 +139,7 @@ int write_fully(int fd, const char* data, size_t size) {
 // Copies the bytes [begin, end) of one file to the same place in another; answers 0 or the
 // error.
 int copy_range(int from, int to, off_t begin, off_t end) {
+  if (begin >= end) return 0;
   std::vector<char> buffer(static_cast<size_t>(std::min<off_t>(end - begin, kCopyBufferSize)));
   while (begin < end) {
     size_t wanted = static_cast<size_t>(std::min<off_t>(end - begin, static_cast<off_t>(buffer.size())));
