@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds (compiler warnings are errors), and runs every test suite:
 # the native unit tests, the same engine tests under AddressSanitizer and UBSan, the page's
-# unit tests, the code checks (formatting, clang-tidy, layer includes, page lint), the fuzz
-# smoke runs and the end-to-end tests of the real program under Xvfb. Ends with one summary line.
+# unit tests, the code checks (formatting, clang-tidy, layer includes, page lint, the Release
+# build), the fuzz smoke runs and the end-to-end tests of the real program under Xvfb. Ends
+# with one summary line.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
 "$here/tools/setup.sh" || exit 1
-"$here/tools/build.sh" || { echo "test: build failed"; exit 1; }
+VEXMAR_WERROR=ON "$here/tools/build.sh" || { echo "test: build failed"; exit 1; }
 
 passed=0
 failed=0
@@ -47,7 +48,7 @@ run_ctest build native
 
 echo "== engine tests under AddressSanitizer + UBSan"
 if cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXMAR_SANITIZE=ON -DVEXMAR_SHELL=OFF \
-     -DVEXMAR_BENCH=OFF >/dev/null && cmake --build build-asan -j"$(nproc)" >"$logs/asan-build.log" 2>&1; then
+     -DVEXMAR_BENCH=OFF -DVEXMAR_WERROR=ON >/dev/null && cmake --build build-asan -j"$(nproc)" >"$logs/asan-build.log" 2>&1; then
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan asan
 else
   tail -n 30 "$logs/asan-build.log"; count 0 1
@@ -59,7 +60,7 @@ rc=$?
 tail -n 15 "$logs/vitest.log"
 count_suite vitest "$logs/vitest.log" $rc
 
-echo "== code checks (clang-format, clang-tidy, layers, page lint)"
+echo "== code checks (clang-format, clang-tidy, layers, page lint, Release build)"
 for check in check_format tidy check_layers lint_page; do
   if limited 1800 "tools/$check.sh" >"$logs/$check.log" 2>&1; then
     tail -n 1 "$logs/$check.log"; count 1 0
@@ -67,6 +68,15 @@ for check in check_format tidy check_layers lint_page; do
     tail -n 40 "$logs/$check.log"; count 0 1
   fi
 done
+# The optimiser's warnings differ from those of the build above: a packager's Release build
+# must pass too.
+if cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXMAR_WERROR=ON -DVEXMAR_SHELL=ON \
+     -DVEXMAR_BENCH=OFF -DVEXMAR_FUZZ=OFF >/dev/null && limited 3600 cmake --build build-release -j"$(nproc)" \
+     >"$logs/release.log" 2>&1; then
+  echo "Release build passed"; count 1 0
+else
+  grep -E -B2 -A12 'error|FAILED' "$logs/release.log" | tail -n 60; count 0 1
+fi
 
 if [ -x tools/fuzz_smoke.sh ]; then
   echo "== fuzz smoke runs"

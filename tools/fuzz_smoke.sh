@@ -16,7 +16,7 @@ runs=${FUZZ_RUNS:-20000}
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DVEXMAR_FUZZ=ON -DVEXMAR_SHELL=OFF -DVEXMAR_BENCH=OFF >/dev/null
+  -DVEXMAR_FUZZ=ON -DVEXMAR_SHELL=OFF -DVEXMAR_BENCH=OFF -DVEXMAR_WERROR=ON >/dev/null
 
 harnesses=()
 for src in "$here"/tests/fuzz/fuzz_*.cpp; do

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -25,6 +27,10 @@ constexpr std::string_view kSuffix = ".tmp";
 constexpr size_t kRandomLength = 6;
 constexpr size_t kNameMax = 255;  // bytes in one path component
 constexpr int kCreateAttempts = 100;
+// Write-back starts per this many finished bytes: big enough for the disk to take in one go,
+// small enough that the flush at the end finds little left.
+constexpr off_t kWriteBackStep = off_t{8} << 20;
+constexpr size_t kCopyBufferSize = size_t{1} << 20;
 
 Failure system_failure(int error) { return fail(os_error_text(error)); }
 
@@ -78,12 +84,78 @@ std::string random_letters() {
 
 // ".{name}.vexmar-{pid}-{letters}.tmp", the name cut (at a character boundary) so the whole
 // stays within one path component's limit.
-std::string temporary_name(const std::string& name) {
+std::string temporary_name(std::string_view name) {
   std::string pid = std::to_string(::getpid());
   size_t fixed = 1 + kMarker.size() + pid.size() + 1 + kRandomLength + kSuffix.size();
-  size_t keep = utf8_cut(name, kNameMax - fixed);
-  return "." + name.substr(0, keep) + std::string(kMarker) + pid + "-" + random_letters() +
-         std::string(kSuffix);
+  std::string_view kept = name.substr(0, utf8_cut(name, kNameMax - fixed));
+  std::string temp;
+  temp.reserve(fixed + kept.size());
+  temp.push_back('.');
+  temp.append(kept).append(kMarker).append(pid);
+  temp.push_back('-');
+  temp.append(random_letters()).append(kSuffix);
+  return temp;
+}
+
+// The folder for files nobody else is to see: $TMPDIR, else /tmp.
+std::string temporary_folder() {
+  const char* named = std::getenv("TMPDIR");
+  return named != nullptr && named[0] != '\0' ? named : "/tmp";
+}
+
+// A file in the temporary folder without a name, gone with its last descriptor, so a killed
+// run leaves nothing. Where the file system makes no unnamed files, a named one is unlinked
+// at once.
+int open_unnamed_file(std::string_view name) {
+  std::string folder = temporary_folder();
+  int fd = os().open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || errno != EOPNOTSUPP) return fd;
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    std::string path = joined(folder, temporary_name(name));
+    fd = os().open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      os().unlink(path);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+// Writes every byte, through partial and interrupted writes; answers 0 or the error.
+int write_fully(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t written = os().write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return 0;
+}
+
+// Copies the bytes [begin, end) of one file to the same place in another; answers 0 or the
+// error.
+int copy_range(int from, int to, off_t begin, off_t end) {
+  if (begin >= end) return 0;
+  std::vector<char> buffer(static_cast<size_t>(std::min<off_t>(end - begin, kCopyBufferSize)));
+  while (begin < end) {
+    size_t wanted = static_cast<size_t>(std::min<off_t>(end - begin, static_cast<off_t>(buffer.size())));
+    ssize_t got = os().pread(from, buffer.data(), wanted, begin);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return EIO;  // the file holds less than was written to it
+    for (ssize_t done = 0; done < got;) {
+      ssize_t put = os().pwrite(to, buffer.data() + done, static_cast<size_t>(got - done), begin + done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return errno;
+      done += put;
+    }
+    begin += got;
+  }
+  return 0;
 }
 
 // Removes the temporary files a process that no longer exists left in `folder`. The lock
@@ -160,8 +232,7 @@ Result<AtomicOutput> AtomicOutput::create(const std::string& path, const OutputO
     int fd = os().open(output.target_, O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return system_failure(errno);
     output.fd_ = fd;
-    output.in_place_ = true;
-    output.regular_ = false;
+    output.way_ = Way::direct;
     output.temp_path_ = output.target_;
     return output;
   }
@@ -189,13 +260,15 @@ Result<AtomicOutput> AtomicOutput::create(const std::string& path, const OutputO
   if (fd < 0) {
     bool folder_refuses = error == EACCES || error == EPERM;
     if (writable >= 0 && options.allow_in_place && folder_refuses) {
-      if (os().ftruncate(writable, 0) != 0) {
-        int truncate_error = errno;
+      int staged = open_unnamed_file(name);
+      if (staged < 0) {
+        int staging_error = errno;
         os().close(writable);
-        return system_failure(truncate_error);
+        return system_failure(staging_error);
       }
-      output.fd_ = writable;
-      output.in_place_ = true;
+      output.fd_ = staged;
+      output.target_fd_ = writable;
+      output.way_ = Way::in_place;
       output.temp_path_ = output.target_;
       return output;
     }
@@ -213,34 +286,67 @@ Result<AtomicOutput> AtomicOutput::create(const std::string& path, const OutputO
 AtomicOutput::AtomicOutput(AtomicOutput&& other) noexcept
     : target_(std::move(other.target_)),
       temp_path_(std::move(other.temp_path_)),
+      way_(other.way_),
       fd_(other.fd_),
-      in_place_(other.in_place_),
-      regular_(other.regular_),
+      target_fd_(other.target_fd_),
+      written_(other.written_),
+      write_back_from_(other.write_back_from_),
       synced_(other.synced_),
       committed_(other.committed_),
       existing_(other.existing_),
       mode_required_(other.mode_required_) {
   other.fd_ = -1;
+  other.target_fd_ = -1;
   other.committed_ = true;  // the moved-from object owns nothing
 }
 
 AtomicOutput::~AtomicOutput() {
   if (fd_ >= 0) os().close(fd_);
-  if (!committed_ && !in_place_) os().unlink(temp_path_);
+  if (target_fd_ >= 0) os().close(target_fd_);
+  if (!committed_ && way_ == Way::replace) os().unlink(temp_path_);
 }
 
 Status AtomicOutput::write_all(const char* data, size_t size) {
   if (fd_ < 0) return system_failure(EBADF);
-  while (size > 0) {
-    ssize_t written = os().write(fd_, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return system_failure(errno);
-    }
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
+  if (int error = write_fully(fd_, data, size)) return system_failure(error);
+  written_ += static_cast<off_t>(size);
+  if (way_ == Way::replace) start_write_back();
   return ok_status();
+}
+
+// Starts writing the finished steps of the file to disk while the next ones are written, so
+// the flush before the rename finds little left to do. Whole steps only: a page still being
+// filled would go to disk twice. Best effort: the flush reports what fails.
+void AtomicOutput::start_write_back() {
+  off_t finished = written_ - written_ % kWriteBackStep;
+  if (finished <= write_back_from_) return;
+  os().sync_file_range(fd_, write_back_from_, finished - write_back_from_, SYNC_FILE_RANGE_WRITE);
+  write_back_from_ = finished;
+}
+
+// Copies the contents waiting in the unnamed file over the target and cuts it to their length.
+// The space they need is reserved first, which keeps the target's size and contents; where the
+// file system cannot reserve space, the part beyond the old end is written first. Either way a
+// lack of space fails before a byte of the old contents is overwritten, and what was added
+// beyond the old end is given back.
+int AtomicOutput::overwrite_target() {
+  struct stat info {};
+  if (os().fstat(target_fd_, &info) != 0) return errno;
+  off_t old_size = info.st_size;
+  int error = 0;
+  if (written_ > 0 && os().fallocate(target_fd_, FALLOC_FL_KEEP_SIZE, 0, written_) != 0 &&
+      errno != EOPNOTSUPP) {
+    error = errno;
+  }
+  if (error == 0 && written_ > old_size) error = copy_range(fd_, target_fd_, old_size, written_);
+  if (error != 0) {
+    os().ftruncate(target_fd_, old_size);
+    return error;
+  }
+  error = copy_range(fd_, target_fd_, 0, std::min(old_size, written_));
+  if (error == 0 && os().ftruncate(target_fd_, written_) != 0) error = errno;
+  if (error == 0 && os().fsync(target_fd_) != 0) error = errno;
+  return error;
 }
 
 Status AtomicOutput::sync() {
@@ -263,10 +369,13 @@ Status AtomicOutput::sync() {
     mode_t mode = group_kept ? existing_->mode : existing_->mode & ~static_cast<mode_t>(S_IRWXG);
     if (os().fchmod(fd_, mode) != 0 && mode_required_) error = errno;
   }
-  if (error == 0 && regular_ && os().fsync(fd_) != 0) error = errno;
-  int closed = os().close(fd_);
-  if (error == 0 && closed != 0) error = errno;
-  fd_ = -1;
+  if (error == 0 && way_ == Way::replace && os().fsync(fd_) != 0) error = errno;
+  if (error == 0 && way_ == Way::in_place) error = overwrite_target();
+  for (int* fd : {&fd_, &target_fd_}) {
+    if (*fd < 0) continue;
+    if (os().close(*fd) != 0 && error == 0) error = errno;
+    *fd = -1;
+  }
   if (error != 0) return system_failure(error);
   synced_ = true;
   return ok_status();
@@ -274,9 +383,17 @@ Status AtomicOutput::sync() {
 
 Status AtomicOutput::commit() {
   if (auto synced = sync(); !synced) return synced;
-  if (!in_place_) {
-    if (os().rename(temp_path_, target_) != 0) return system_failure(errno);
+  if (way_ == Way::replace) {
+    // The last link of a big file takes long to drop, its blocks being freed: holding the
+    // replaced file keeps that out of the rename, and it happens after the answer.
+    int replaced = existing_ ? os().open(target_, O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
+    if (os().rename(temp_path_, target_) != 0) {
+      int error = errno;
+      if (replaced >= 0) os().close(replaced);
+      return system_failure(error);
+    }
     flush_folder(folder_of(target_));
+    if (replaced >= 0) os().close_in_background(replaced);
   }
   committed_ = true;
   return ok_status();

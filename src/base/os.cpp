@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace vexmar {
 
@@ -44,9 +45,28 @@ off_t Os::lseek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, w
 
 ssize_t Os::write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
 
+
+ssize_t Os::pwrite(int fd, const void* data, size_t size, off_t offset) {
+  return ::pwrite(fd, data, size, offset);
+}
+
 int Os::fsync(int fd) { return ::fsync(fd); }
 
+int Os::sync_file_range(int fd, off_t offset, off_t size, unsigned int flags) {
+  return ::sync_file_range(fd, offset, size, flags);
+}
+
+int Os::fallocate(int fd, int mode, off_t offset, off_t size) { return ::fallocate(fd, mode, offset, size); }
+
 int Os::close(int fd) { return ::close(fd); }
+
+void Os::close_in_background(int fd) {
+  try {
+    std::thread([fd] { ::close(fd); }).detach();
+  } catch (...) {
+    ::close(fd);  // no thread to be had: the caller waits after all
+  }
+}
 
 int Os::rename(const std::string& from, const std::string& to) {
   if (holds_nul(from) || holds_nul(to)) return refuse_nul();

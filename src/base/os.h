@@ -24,8 +24,16 @@ class Os {
   virtual ssize_t pread(int fd, void* data, size_t size, off_t offset);
   virtual off_t lseek(int fd, off_t offset, int whence);
   virtual ssize_t write(int fd, const void* data, size_t size);
+  virtual ssize_t pwrite(int fd, const void* data, size_t size, off_t offset);
   virtual int fsync(int fd);
+  // Starts writing a range of the file to disk without waiting for it.
+  virtual int sync_file_range(int fd, off_t offset, off_t size, unsigned int flags);
+  virtual int fallocate(int fd, int mode, off_t offset, off_t size);
   virtual int close(int fd);
+  // Closes `fd` on a thread of its own. The last close of a file no longer linked frees its
+  // blocks, which for a big file takes a while that the caller need not wait for; the process
+  // ending closes it as well, so nothing is left behind.
+  virtual void close_in_background(int fd);
   virtual int rename(const std::string& from, const std::string& to);
   virtual int unlink(const std::string& path);
   virtual int lstat(const std::string& path, struct stat* info);

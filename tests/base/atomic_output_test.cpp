@@ -132,7 +132,8 @@ TEST(AtomicOutput, WritesThroughSymbolicLinks) {
 }
 
 // After a power loss the renamed file must hold its data: the data are flushed before the
-// rename, the folder's entry after it.
+// rename, the folder's entry after it. The replaced file is let go only then, on a thread of
+// its own, so the freeing of its blocks does not hold up the answer.
 TEST(AtomicOutput, FlushesTheFileBeforeTheRenameAndTheFolderAfterIt) {
   TempDir dir;
   std::string target = dir.write("target", "old");
@@ -143,9 +144,99 @@ TEST(AtomicOutput, FlushesTheFileBeforeTheRenameAndTheFolderAfterIt) {
   std::string temp = output->temp_path();
   ASSERT_TRUE(output->write_all("new", 3));
   ASSERT_TRUE(output->commit());
-  EXPECT_EQ(fake.calls, (std::vector<std::string>{"fsync " + temp, "rename " + temp + " -> " + target,
-                                                  "fsync " + dir.path().string()}));
+  EXPECT_EQ(fake.calls,
+            (std::vector<std::string>{"fsync " + temp, "rename " + temp + " -> " + target,
+                                      "fsync " + dir.path().string(), "close in background " + target}));
   EXPECT_EQ(dir.read("target"), "new");
+}
+
+// The flush at the end must not have the whole file to write: each finished step of 8 MiB is
+// sent to disk while the next is being written.
+TEST(AtomicOutput, StartsWritingFinishedStepsToDiskWhileWriting) {
+  constexpr off_t kStep = off_t{8} << 20;
+  TempDir dir;
+  FakeOs fake;
+  ScopedOs seam(fake);
+  auto output = AtomicOutput::create(dir.path("target"));
+  ASSERT_TRUE(output);
+  std::string temp = output->temp_path();
+  std::string piece(3 << 20, 'x');
+  for (int piece_idx = 0; piece_idx < 7; ++piece_idx)
+    ASSERT_TRUE(output->write_all(piece.data(), piece.size()));
+  // 21 MiB written: two whole steps are on their way, the last 5 MiB are still being filled.
+  ASSERT_EQ(fake.calls, (std::vector<std::string>{"write back " + temp + " 0+" + std::to_string(kStep),
+                                                  "write back " + temp + " " + std::to_string(kStep) + "+" +
+                                                      std::to_string(kStep)}));
+  ASSERT_TRUE(output->commit());
+  EXPECT_EQ(std::vector<std::string>(fake.calls.begin() + 2, fake.calls.end()),
+            (std::vector<std::string>{"fsync " + temp, "rename " + temp + " -> " + dir.path("target"),
+                                      "fsync " + dir.path().string()}));
+  EXPECT_EQ(fs::file_size(dir.path() / "target"), 7u * piece.size());
+}
+
+// Refuses to create the temporary file beside `target`, as a folder the user may not write
+// does.
+void refuse_temporary_files(FakeOs& fake) {
+  fake.open_error = [](const std::string& path) {
+    return path.find(".vexmar-") != std::string::npos ? EACCES : 0;
+  };
+}
+
+// A file the user may write in a folder that takes no new file is written in place: the same
+// file, with its mode, cut to the new length or grown to it.
+TEST(AtomicOutput, WritesInPlaceWhereTheFolderTakesNoNewFile) {
+  for (const std::string contents : {"new", "new contents, longer than the old ones", ""}) {
+    TempDir dir;
+    std::string target = dir.write("target", "old contents");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    ino_t inode = stat_of(target).st_ino;
+    FakeOs fake;
+    refuse_temporary_files(fake);
+    ScopedOs seam(fake);
+    ASSERT_TRUE(write_file(target, contents)) << contents;
+    EXPECT_EQ(dir.read("target"), contents);
+    EXPECT_EQ(stat_of(target).st_ino, inode) << contents;
+    EXPECT_EQ(mode_of(target), 0640u) << contents;
+    EXPECT_EQ(listing(dir), std::vector<std::string>{"target"}) << contents;
+  }
+}
+
+// Written in place on a full disk, the old file stays whole when the new contents need more
+// room than it has, whether or not the file system can reserve space; contents that fit in the
+// old file's room are written.
+TEST(AtomicOutput, AFullDiskLeavesAFileWrittenInPlaceWhole) {
+  const std::string old_contents = "old contents of some length";
+  struct Case {
+    const char* name;
+    std::string contents;
+    bool reservation_unsupported;
+    std::string error;  // empty: written
+  };
+  const std::vector<Case> cases = {
+      {"longer", old_contents + " and more", false, "No space left on device (os error 28)"},
+      {"longer, no reservation", old_contents + " and more", true, "No space left on device (os error 28)"},
+      {"shorter", "new", false, ""},
+      {"shorter, no reservation", "new", true, ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string target = dir.write("target", old_contents);
+    FakeOs fake;
+    refuse_temporary_files(fake);
+    fake.full = [&target](const std::string& path) { return path == target; };
+    fake.fallocate_unsupported = c.reservation_unsupported;
+    ScopedOs seam(fake);
+    Status written = write_file(target, c.contents);
+    if (c.error.empty()) {
+      ASSERT_TRUE(written) << c.name << ": " << written.error();
+      EXPECT_EQ(dir.read("target"), c.contents) << c.name;
+    } else {
+      ASSERT_FALSE(written) << c.name;
+      EXPECT_EQ(written.error(), c.error) << c.name;
+      EXPECT_EQ(dir.read("target"), old_contents) << c.name;
+    }
+    EXPECT_EQ(listing(dir), std::vector<std::string>{"target"}) << c.name;
+  }
 }
 
 // Whatever step fails, the old file is left as it was and no temporary file stays behind.

@@ -3,11 +3,15 @@
 permission rules only show for an ordinary user. Each case sets up a folder as root, runs
 vexmar-invoke through setpriv as nobody, and checks the answer and the files as root.
 
-Usage: output_permissions_test.py PATH-TO-vexmar-invoke
-Exits 77 (skipped) when setpriv is missing or the test does not run as root.
+Usage: output_permissions_test.py PATH-TO-vexmar-invoke [--full-disk]
+With --full-disk, the file written in place sits on a small file system of its own (a tmpfs
+mounted for the test) that the new contents do not fit.
+Exits 77 (skipped) when setpriv is missing, the test does not run as root, or (--full-disk)
+no file system can be mounted here.
 """
 import json
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -27,9 +31,9 @@ def merge_request(inputs, output, fmt):
     return {"cmd": "merge_and_export", "args": {"files": files, "settings": settings}}
 
 
-def run_as_nobody(program, request):
+def run_as_nobody(program, request, env=None):
     run = subprocess.run(SETPRIV + [program], input=json.dumps(request) + "\n", capture_output=True, text=True,
-                         timeout=60)
+                         timeout=60, env=env)
     if run.returncode != 0 or not run.stdout:
         return {"crash": run.returncode, "stderr": run.stderr}
     return json.loads(run.stdout.splitlines()[0])
@@ -52,6 +56,57 @@ def make_file(folder, name, data, owner, mode):
     return path
 
 
+def free_bytes(folder):
+    info = os.statvfs(folder)
+    return info.f_bfree * info.f_frsize
+
+
+def full_disk_cases(program, root, check):
+    """A file the user may write, in a folder where they may create nothing, on a disk too small
+    for the new contents: the old file must stay whole, and the space tried for be given back.
+    Contents that fit are written. Answers a reason to skip, or None."""
+    disk = make_folder(root, "disk", 0, 0o755)
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=2m,mode=0755", "vexmar-test", disk],
+                             capture_output=True, text=True)
+    if mounted.returncode != 0:
+        return "cannot mount a tmpfs here: " + mounted.stderr.strip()
+    try:
+        # The contents wait in the user's temporary folder, which has room.
+        staging = make_folder(root, "staging", NOBODY, 0o700)
+        env = dict(os.environ, TMPDIR=staging)
+        inputs = make_folder(root, "big_inputs", 0, 0o755)
+        rows = random.Random(7)
+
+        def csv_of(size):  # random hexadecimal text, which compresses little
+            lines = [b"a"] + [rows.randbytes(32).hex().encode() for _ in range(size // 65)]
+            return b"\n".join(lines) + b"\n"
+
+        too_big = make_file(inputs, "too_big.csv", csv_of(6 << 20), 0, 0o644)
+        fitting_csv = csv_of(3 << 19)
+        fitting = make_file(inputs, "fitting.csv", fitting_csv, 0, 0o644)
+        old = bytes(rows.randbytes(1 << 20))
+        for fmt, error in (("csv", "Failed to write"), ("xlsx", "Failed to save XLSX")):
+            target = make_file(disk, "out." + fmt, old, NOBODY, 0o644)
+            free = free_bytes(disk)
+            check(f"full disk {fmt}: answer", run_as_nobody(program, merge_request([too_big], target, fmt), env),
+                  {"err": error + ": No space left on device (os error 28)"})
+            with open(target, "rb") as f:
+                check(f"full disk {fmt}: old file whole", f.read() == old, True)
+            check(f"full disk {fmt}: space given back", free_bytes(disk), free)
+            check(f"full disk {fmt}: nothing else on the disk", os.listdir(disk), ["out." + fmt])
+            os.unlink(target)
+        # 1.5 MiB over a file of 1 MiB, with 1 MiB free: it fits.
+        target = make_file(disk, "out.csv", old, NOBODY, 0o644)
+        check("fits on the disk: answer", run_as_nobody(program, merge_request([fitting], target, "csv"), env),
+              {"ok": target})
+        with open(target, "rb") as f:
+            check("fits on the disk: contents", f.read() == fitting_csv, True)
+        check("nothing left in the temporary folder", os.listdir(staging), [])
+    finally:
+        subprocess.run(["umount", disk], check=True)
+    return None
+
+
 def main() -> int:
     program = sys.argv[1]
     if shutil.which("setpriv") is None or os.geteuid() != 0:
@@ -62,6 +117,15 @@ def main() -> int:
     def check(name, actual, expected):
         if actual != expected:
             failures.append(f"{name}:\n  expected {expected!r:.200}\n  actual   {actual!r:.200}")
+
+    if sys.argv[2:] == ["--full-disk"]:
+        with tempfile.TemporaryDirectory() as root:
+            os.chmod(root, 0o755)
+            skip = full_disk_cases(program, root, check)
+        if skip:
+            print("skipped: " + skip)
+            return SKIPPED
+        return report(failures)
 
     # (case, output format, folder owner and mode, file owner and mode, expected answer)
     refused_csv = {"err": "Could not create file: Permission denied (os error 13)"}
@@ -116,6 +180,10 @@ def main() -> int:
             check(f"private {fmt}: mode", os.stat(target).st_mode & 0o7777, 0o600)
         check("private: nothing else in the folder", sorted(os.listdir(folder)), ["out.csv", "out.xlsx"])
 
+    return report(failures)
+
+
+def report(failures):
     for failure in failures:
         print(failure)
     print(f"{len(failures)} failures")

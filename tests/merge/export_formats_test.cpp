@@ -120,7 +120,7 @@ TEST(XlsxLimits, CheckedInWriteOrder) {
             "Cell write error: Row or column exceeds Excel's allowed limits (1,048,576 x 16,384).");
   Table wide;
   for (size_t i = 0; i <= kXlsxMaxColumns; ++i) {
-    wide.add_column(Column{"c" + std::to_string(i), ColumnCells::nulls(1)});
+    wide.add_column(Column{'c' + std::to_string(i), ColumnCells::nulls(1)});
   }
   wide.set_height(1);
   EXPECT_EQ(check_xlsx_limits(wide, true).error(),

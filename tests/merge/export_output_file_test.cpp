@@ -151,8 +151,8 @@ TEST(ExportOverExistingOutput, WriteFailuresGiveTheSystemsTextAndKeepTheOldFile)
   }
 }
 
-// A file the user may write, in a folder that takes no new file: written in place, as a plain
-// create-or-truncate would, with no temporary file to leave behind when a write fails.
+// A file the user may write, in a folder that takes no new file: written in place (the same
+// file), with no temporary file to leave behind when a write fails.
 TEST(ExportOverExistingOutput, WritesInPlaceWhereTheFolderTakesNoNewFile) {
   TempDir dir;
   auto input = config_for(dir.write("in.csv", "a\n1\n"));

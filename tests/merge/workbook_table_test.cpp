@@ -92,7 +92,7 @@ TEST(WorkbookTable, RangeRowsBecomeColumnsWithNullsForEmptyCells) {
 TEST(WorkbookTable, EmptyStretchesOfAColumnAreRunsOfNulls) {
   RangeBuilder builder;
   for (uint32_t column = 0; column < 16384; ++column) {
-    builder.add(0, column, CellValue::text(builder.store("c" + std::to_string(column))));
+    builder.add(0, column, CellValue::text(builder.store('c' + std::to_string(column))));
   }
   builder.add(2047, 16383, CellValue::integer(5));
   parse::CellRange range = std::move(builder.finish()).value();

@@ -250,7 +250,7 @@ TEST(XlsxExport, TextsReadBackExactly) {
 TEST(XlsxExport, ShapesReadBack) {
   Names wide_names;
   for (size_t column = 0; column < kXlsxMaxColumns; ++column)
-    wide_names.push_back("c" + std::to_string(column));
+    wide_names.push_back('c' + std::to_string(column));
   struct Case {
     std::string name;
     Names names;

@@ -72,7 +72,7 @@ TEST(DelimitedReader, ViewsIntoScratchSurviveManyRebuiltFields) {
   TextRow expected;
   for (int field_idx = 0; field_idx < 200; ++field_idx) {
     std::string value = std::string(static_cast<size_t>(field_idx), 'x') + "\"";
-    text += "\"" + std::string(static_cast<size_t>(field_idx), 'x') + "\"\"\",";
+    text += '"' + std::string(static_cast<size_t>(field_idx), 'x') + "\"\"\",";
     expected.push_back(value);
   }
   text.pop_back();

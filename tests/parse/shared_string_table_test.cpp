@@ -20,7 +20,7 @@ TEST(SharedStringTable, EveryStringReadsBackAtItsIndex) {
   SharedStringTable table;
   std::vector<std::string> strings;
   for (int i = 0; i < 1000; ++i) {
-    strings.push_back(i % 3 == 0 || (i >= 128 && i < 256) ? "" : "s" + std::to_string(i));
+    strings.push_back(i % 3 == 0 || (i >= 128 && i < 256) ? "" : 's' + std::to_string(i));
   }
   strings.push_back(std::string(100000, 'y'));
   for (const std::string& text : strings) add(table, text);

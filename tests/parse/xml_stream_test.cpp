@@ -160,7 +160,7 @@ class NamespaceRecorder : public XmlHandler {
     log += "<" + braced(name.ns) + std::string(name.local);
     for (const char* key : {"a", "b", "space"}) {
       for (const std::string& ns : namespaces) {
-        if (auto value = attributes.find(ns, key)) log += " " + braced(ns) + key + "=" + std::string(*value);
+        if (auto value = attributes.find(ns, key)) log += ' ' + braced(ns) + key + "=" + std::string(*value);
       }
     }
     if (attributes.find("xmlns") || attributes.find("p") || attributes.find("q")) log += " declared";
@@ -239,7 +239,7 @@ TEST(XmlStream, ManyPrefixesInScope) {
   for (int i = 0; i < kPrefixes; ++i) recorder.namespaces.push_back("urn:" + std::to_string(i));
   for (int round = 0; round < 2; ++round) {
     for (int i = 0; i < kPrefixes; ++i) {
-      std::string prefix = "n" + std::to_string(i);
+      std::string prefix = 'n' + std::to_string(i);
       std::string ns = "{urn:" + std::to_string(i) + "}";
       std::string inner = "{urn:" + std::to_string(i) + "x}";
       document += "<" + prefix + ":c " + prefix + ":a=\"1\"/>";
@@ -344,7 +344,7 @@ TEST(XmlStream, ThousandsOfPrefixesComeAndGo) {
   document += ">";
   std::string expected = "<r>";
   for (int i = 0; i < kPrefixes; i += 7) {
-    std::string prefix = "n" + std::to_string(i);
+    std::string prefix = 'n' + std::to_string(i);
     std::string inner = "{urn:" + std::to_string(i) + "x}";
     std::string outer = "{urn:" + std::to_string(i) + "}";
     // A new prefix and a redeclared one on the same element, used inside and after it.

@@ -2,6 +2,8 @@
 // the system, records the ones whose order matters, and fails the ones a test picks.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,13 +29,19 @@ class FakeOs : public Os {
   int read_error = EIO;
   // errno every write fails with, or 0.
   int write_error = 0;
+  // Whether the file at this path sits on a full disk: a write that would make it longer, or a
+  // reservation of space beyond its end, fails with ENOSPC.
+  std::function<bool(const std::string& path)> full;
+  // Whether reserving space fails as on a file system that cannot (EOPNOTSUPP).
+  bool fallocate_unsupported = false;
   // The most bytes one write takes, and whether every other write is interrupted first: the
   // writer must go on until all bytes are written.
   size_t write_piece = SIZE_MAX;
   bool interrupt_writes = false;
   // errno every fsync of a file fails with, or 0.
   int fsync_error = 0;
-  // "fsync {path}" and "rename {from} -> {to}", in call order.
+  // "fsync {path}", "write back {path} {offset}+{size}", "rename {from} -> {to}" and "close in
+  // background {path}", in call order.
   std::vector<std::string> calls;
 
   int open(const std::string& path, int flags, mode_t mode) override {
@@ -63,7 +71,34 @@ class FakeOs : public Os {
       errno = EINTR;
       return -1;
     }
-    return Os::write(fd, data, std::min(size, write_piece));
+    size = std::min(size, write_piece);
+    if (grows_full_file(fd, kAtPosition, size)) return -1;
+    return Os::write(fd, data, size);
+  }
+  ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) override {
+    if (write_error != 0) {
+      errno = write_error;
+      return -1;
+    }
+    if (grows_full_file(fd, offset, size)) return -1;
+    return Os::pwrite(fd, data, size, offset);
+  }
+  int fallocate(int fd, int mode, off_t offset, off_t size) override {
+    if (fallocate_unsupported) {
+      errno = EOPNOTSUPP;
+      return -1;
+    }
+    if (grows_full_file(fd, offset, static_cast<size_t>(size))) return -1;
+    return Os::fallocate(fd, mode, offset, size);
+  }
+  int sync_file_range(int fd, off_t offset, off_t size, unsigned int flags) override {
+    calls.push_back("write back " + paths_[fd] + " " + std::to_string(offset) + "+" + std::to_string(size));
+    return Os::sync_file_range(fd, offset, size, flags);
+  }
+  // Closes at once, so no thread outlives the test.
+  void close_in_background(int fd) override {
+    calls.push_back("close in background " + paths_[fd]);
+    Os::close(fd);
   }
   int fsync(int fd) override {
     calls.push_back("fsync " + paths_[fd]);
@@ -87,6 +122,17 @@ class FakeOs : public Os {
       return false;
     }
     size = static_cast<size_t>(bad_byte - offset);
+    return true;
+  }
+
+  static constexpr off_t kAtPosition = -1;  // a write at the file's own position
+
+  bool grows_full_file(int fd, off_t offset, size_t size) {
+    struct stat info {};
+    if (!full || !full(paths_[fd]) || ::fstat(fd, &info) != 0) return false;
+    if (offset == kAtPosition) offset = ::lseek(fd, 0, SEEK_CUR);
+    if (offset + static_cast<off_t>(size) <= info.st_size) return false;
+    errno = ENOSPC;
     return true;
   }
 

@@ -65,10 +65,10 @@ inline Failure invalid_manifest(std::string_view why) {
 inline Failure manifest_not_json() { return invalid_manifest("not JSON"); }
 inline Failure manifest_not_object() { return invalid_manifest("not a JSON object"); }
 inline Failure manifest_field_missing(std::string_view field) {
-  return invalid_manifest("`" + std::string(field) + "` is missing");
+  return invalid_manifest('`' + std::string(field) + "` is missing");
 }
 inline Failure manifest_field_not_text(std::string_view field) {
-  return invalid_manifest("`" + std::string(field) + "` is not text");
+  return invalid_manifest('`' + std::string(field) + "` is not text");
 }
 inline Failure platform_entry_not_object() { return invalid_manifest("the platform entry is not an object"); }
 inline Failure platform_entry_incomplete() {
