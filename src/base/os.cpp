@@ -45,7 +45,6 @@ off_t Os::lseek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, w
 
 ssize_t Os::write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
 
-
 ssize_t Os::pwrite(int fd, const void* data, size_t size, off_t offset) {
   return ::pwrite(fd, data, size, offset);
 }

@@ -13,6 +13,7 @@
 #include "base/os.h"
 #include "base/os_error.h"
 #include "shell/settings_merge.h"
+#include "shell/shell_errors.h"
 
 namespace vexmar::shell {
 
@@ -64,9 +65,10 @@ Result<FileContents> read_store_file(const fs::path& path) {
   ParsedJson parsed = parse_json(*text);
   if (!parsed) {
     bool too_deep = parsed.fault == JsonFault::too_deep;
-    return FileContents{.damage = too_deep ? "it is " + parsed.message : "it does not parse as JSON"};
+    return FileContents{.damage =
+                            too_deep ? settings_too_deep_text(parsed.message) : settings_not_json_text()};
   }
-  if (!parsed.value.is_object()) return FileContents{.damage = "its top level is not an object"};
+  if (!parsed.value.is_object()) return FileContents{.damage = settings_not_object_text()};
   return FileContents{.object = std::move(parsed.value), .damage = std::nullopt};
 }
 
@@ -78,7 +80,7 @@ class StoreLock {
   static Result<StoreLock> take(const fs::path& store_path) {
     std::error_code ec;
     fs::create_directories(store_path.parent_path(), ec);
-    if (ec) return fail(ec.message() + " (os error " + std::to_string(ec.value()) + ")");
+    if (ec) return fail(os_error_text(ec.value()));
     int fd = os().open(lock_file_path(store_path).string(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return fail(os_error_text(errno));
     while (os().flock(fd, LOCK_EX) != 0) {
@@ -123,21 +125,8 @@ Result<fs::path> keep_damaged_file(const fs::path& path) {
 
 }  // namespace
 
-std::string invalid_store_name_text(const std::string& name) { return "Invalid store name: " + name; }
-std::string could_not_read_settings_text(const fs::path& path, const std::string& cause) {
-  return "Could not read settings file " + path.string() + ": " + cause;
-}
-std::string damaged_settings_kept_text(const fs::path& path, const std::string& cause, const fs::path& kept) {
-  return "Settings file " + path.string() + " was damaged (" + cause + "). It was kept as " +
-         kept.filename().string() + " in the same folder; settings are saved anew from now on.";
-}
-std::string could_not_save_settings_text(const fs::path& path, const std::string& cause) {
-  return "Could not save settings file " + path.string() + ": " + cause;
-}
-std::string unknown_store_text(std::uint32_t id) { return "Store " + std::to_string(id) + " is not loaded"; }
-
 fs::path lock_file_path(const fs::path& path) {
-  return path.parent_path() / ("." + path.filename().string() + ".lock");
+  return path.parent_path() / ('.' + path.filename().string() + ".lock");
 }
 
 std::string damaged_file_name(const std::string& name, const std::tm& local_time, int copy) {
@@ -145,14 +134,14 @@ std::string damaged_file_name(const std::string& name, const std::tm& local_time
   if (dot == 0 || dot == std::string::npos) dot = name.size();
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local_time);
-  std::string suffix = copy > 1 ? "-" + std::to_string(copy) : "";
+  std::string suffix = copy > 1 ? '-' + std::to_string(copy) : "";
   return name.substr(0, dot) + ".damaged-" + stamp + suffix + name.substr(dot);
 }
 
 Status write_file_atomically(const fs::path& path, const std::string& bytes) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
-  if (ec) return fail(ec.message() + " (os error " + std::to_string(ec.value()) + ")");
+  if (ec) return fail(os_error_text(ec.value()));
 
   // Settings are private to the user: a new file is readable by them alone.
   auto output = AtomicOutput::create(path.string(), OutputOptions{.new_file_mode = 0600});

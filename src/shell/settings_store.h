@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "shell/shell_errors.h"
 
 namespace vexmar::shell {
 
@@ -91,12 +92,5 @@ std::filesystem::path lock_file_path(const std::filesystem::path& path);
 // "vexmar-settings.damaged-20261218-054841.json", and "…-054841-2.json" for the second copy
 // of one second.
 std::string damaged_file_name(const std::string& name, const std::tm& local_time, int copy);
-
-std::string invalid_store_name_text(const std::string& name);
-std::string could_not_read_settings_text(const std::filesystem::path& path, const std::string& cause);
-std::string damaged_settings_kept_text(const std::filesystem::path& path, const std::string& cause,
-                                       const std::filesystem::path& kept);
-std::string could_not_save_settings_text(const std::filesystem::path& path, const std::string& cause);
-std::string unknown_store_text(std::uint32_t id);
 
 }  // namespace vexmar::shell

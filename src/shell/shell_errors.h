@@ -3,6 +3,8 @@
 // panic report. Header-only and free of GTK, like the plugin interface that uses it.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace vexmar::shell {
@@ -62,6 +64,27 @@ inline std::string argument_not_callback_text(const std::string& plugin, const s
                                               const std::string& name) {
   return invalid_argument_text(plugin, operation, "\"" + name + "\" must be a callback");
 }
+// The settings store.
+inline std::string invalid_store_name_text(const std::string& name) { return "Invalid store name: " + name; }
+inline std::string could_not_read_settings_text(const std::filesystem::path& path, const std::string& cause) {
+  return "Could not read settings file " + path.string() + ": " + cause;
+}
+inline std::string could_not_save_settings_text(const std::filesystem::path& path, const std::string& cause) {
+  return "Could not save settings file " + path.string() + ": " + cause;
+}
+inline std::string unknown_store_text(std::uint32_t id) {
+  return "Store " + std::to_string(id) + " is not loaded";
+}
+// Why a settings file counts as damaged, and what the user is told once it is kept aside.
+inline std::string settings_not_json_text() { return "it does not parse as JSON"; }
+inline std::string settings_too_deep_text(const std::string& detail) { return "it is " + detail; }
+inline std::string settings_not_object_text() { return "its top level is not an object"; }
+inline std::string damaged_settings_kept_text(const std::filesystem::path& path, const std::string& cause,
+                                              const std::filesystem::path& kept) {
+  return "Settings file " + path.string() + " was damaged (" + cause + "). It was kept as " +
+         kept.filename().string() + " in the same folder; settings are saved anew from now on.";
+}
+
 inline std::string opener_disabled_text() { return "Opening links and programs is disabled"; }
 inline std::string window_not_found_text(const std::string& label) {
   return "Window " + label + " not found";

@@ -19,7 +19,7 @@ Result<Table> run(const std::vector<FileConfig>& files, const MergeSettings& set
 class MergeTest : public ::testing::Test {
  protected:
   FileConfig csv(const std::string& contents, Names excluded = {}) {
-    return config_for(dir_.write("f" + std::to_string(count_++) + ".csv", contents), 0, false,
+    return config_for(dir_.write('f' + std::to_string(count_++) + ".csv", contents), 0, false,
                       std::move(excluded));
   }
   TempDir dir_;
