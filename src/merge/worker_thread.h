@@ -5,7 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "base/concurrency.h"
+#include "base/os_error.h"
 #include "base/result.h"
+#include "merge/merge_errors.h"
 
 namespace vexmar::merge {
 
@@ -15,18 +18,11 @@ constexpr size_t kWorkerStackBytes = size_t{64} << 20;
 // "Failed to spawn thread: {os text}" when the thread cannot start, `panic_text` when the
 // body ends by an exception, and otherwise the body's result.
 template <typename T>
-Result<T> run_on_worker(const std::function<Result<T>()>& body, const std::string& panic_text);
-
-// The untyped core: runs `body` on the thread; answers the spawn failure text, or nothing
-// when the thread ran (`panicked` tells whether the body threw).
-std::optional<std::string> run_joined_thread(const std::function<void()>& body, bool& panicked);
-
-template <typename T>
 Result<T> run_on_worker(const std::function<Result<T>()>& body, const std::string& panic_text) {
   std::optional<Result<T>> result;
   bool panicked = false;
-  auto spawn_failure = run_joined_thread([&] { result.emplace(body()); }, panicked);
-  if (spawn_failure) return fail(*spawn_failure);
+  int spawn_error = run_joined_thread([&] { result.emplace(body()); }, kWorkerStackBytes, panicked);
+  if (spawn_error != 0) return fail(errors::failed_to_spawn_thread(os_error_text(spawn_error)));
   if (panicked || !result) return fail(panic_text);
   return std::move(*result);
 }

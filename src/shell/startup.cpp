@@ -8,6 +8,7 @@
 #include <exception>
 #include <optional>
 
+#include "base/concurrency.h"
 #include "base/os_error.h"
 #include "shell/dialog_plugin.h"
 #include "shell/opener_plugin.h"
@@ -36,24 +37,18 @@ void write_panic_report(const std::string& message, std::source_location where) 
   std::fflush(stderr);
 }
 
-struct ContextJob {
-  std::function<config::AppContext()> body;
-  std::optional<config::AppContext> result;
-};
-
-// The configuration thread's body: builds the context, or reports its failure as the
+// The configuration thread's work: builds the context, or reports its failure as the
 // thread's own and leaves no result.
-void* context_thread_body(void* arg) {
-  auto* job = static_cast<ContextJob*>(arg);
+std::optional<config::AppContext> build_context_here(const std::function<config::AppContext()>& body) {
   pthread_setname_np(pthread_self(), config_thread_name);
   try {
-    job->result = job->body();
+    return body();
   } catch (const std::exception& e) {
     write_panic_report(e.what(), std::source_location::current());
   } catch (...) {
     write_panic_report(unknown_error_text(), std::source_location::current());
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -92,22 +87,18 @@ StartupSteps default_startup_steps() {
 void run_with(StartupSteps steps) {
   ShellBuilder builder = assemble_builder();
 
-  ContextJob job{std::move(steps.context_thread_body), std::nullopt};
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  int code = pthread_attr_setstacksize(&attributes, steps.config_stack_size);
-  pthread_t thread;
-  if (code == 0) code = pthread_create(&thread, &attributes, context_thread_body, &job);
-  pthread_attr_destroy(&attributes);
+  std::optional<config::AppContext> context;
+  bool panicked = false;
+  int code = run_joined_thread([&] { context = build_context_here(steps.context_thread_body); },
+                               steps.config_stack_size, panicked);
   if (code != 0) panic(thread_not_started_text(os_error_text(code)));
-  pthread_join(thread, nullptr);
-  if (!job.result) {
+  if (!context) {
     std::fprintf(stderr, "%s\n", context_not_created_text().c_str());
     std::fflush(stderr);
     std::_Exit(startup_failure_exit_code);
   }
 
-  auto shell = steps.build(std::move(builder), std::move(*job.result));
+  auto shell = steps.build(std::move(builder), std::move(*context));
   if (!shell) panic(application_failed_text(shell.error()));
   (*shell)->run();
   std::abort();  // run() ends the process itself

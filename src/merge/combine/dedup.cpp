@@ -3,7 +3,7 @@
 #include <bit>
 
 #include "merge/merge_errors.h"
-#include "merge/parallel.h"
+#include "base/concurrency.h"
 #include "merge/table/cell_hash.h"
 #include "merge/table/row_hash_set.h"
 

@@ -2,7 +2,7 @@
 
 #include "merge/load/load.h"
 #include "merge/merge_errors.h"
-#include "merge/parallel.h"
+#include "base/concurrency.h"
 #include "merge/table/key_index.h"
 #include "merge/table/table_ops.h"
 

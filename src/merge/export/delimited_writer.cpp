@@ -9,7 +9,7 @@
 
 #include "base/atomic_output.h"
 #include "merge/merge_errors.h"
-#include "merge/parallel.h"
+#include "base/concurrency.h"
 
 namespace vexmar::merge {
 

@@ -17,7 +17,7 @@
 
 #include "base/result.h"
 #include "merge/export/byte_sink.h"
-#include "merge/parallel.h"
+#include "base/concurrency.h"
 
 namespace vexmar::merge {
 

@@ -10,7 +10,7 @@
 #include "merge/export/xlsx_sheet.h"
 #include "merge/export/zip_writer.h"
 #include "merge/merge_errors.h"
-#include "merge/parallel.h"
+#include "base/concurrency.h"
 
 namespace vexmar::merge {
 

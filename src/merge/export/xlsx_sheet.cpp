@@ -7,7 +7,7 @@
 #include "merge/export/xlsx_cell_text.h"
 #include "merge/export/xlsx_export.h"
 #include "merge/merge_errors.h"
-#include "merge/parallel.h"
+#include "base/concurrency.h"
 
 namespace vexmar::merge {
 

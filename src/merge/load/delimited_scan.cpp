@@ -1,6 +1,6 @@
 #include "merge/load/delimited_scan.h"
 
-#include "merge/parallel.h"
+#include "base/concurrency.h"
 
 namespace vexmar::merge {
 

@@ -9,7 +9,7 @@
 #include "merge/load/delimited_scan.h"
 #include "merge/load/workbook_table.h"
 #include "merge/merge_errors.h"
-#include "merge/parallel.h"
+#include "base/concurrency.h"
 #include "merge/table/blank_text.h"
 #include "merge/table/text_buffer.h"
 #include "parse/probe/file_format.h"

@@ -8,7 +8,7 @@
 
 #include "base/result.h"
 #include "merge/combine/merge_options.h"
-#include "merge/parallel.h"
+#include "base/concurrency.h"
 #include "merge/table/table.h"
 #include "parse/text/text_decode.h"
 #include "parse/text/text_row.h"

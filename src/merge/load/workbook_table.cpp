@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "merge/parallel.h"
+#include "base/concurrency.h"
 #include "merge/table/blank_text.h"
 #include "merge/table/text_buffer.h"
 

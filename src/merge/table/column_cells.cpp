@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "merge/parallel.h"
+#include "base/concurrency.h"
 
 namespace vexmar::merge {
 

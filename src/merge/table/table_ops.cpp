@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "merge/parallel.h"
+#include "base/concurrency.h"
 
 namespace vexmar::merge {
 

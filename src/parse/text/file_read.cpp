@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <vector>
 
+#include "base/concurrency.h"
 #include "base/os.h"
 
 namespace vexmar::parse {
@@ -104,8 +104,7 @@ constexpr unsigned kMaxReaders = 8;
 // together they are most of the cost of loading a large file. Answers 0, an errno, or -1
 // when the file came up short (it shrank while being read).
 int read_ranges_in_parallel(int fd, char* data, size_t size) {
-  unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  size_t readers = std::min<size_t>({kMaxReaders, hardware, size / kParallelChunk});
+  size_t readers = std::min<size_t>({kMaxReaders, worker_count(), size / kParallelChunk});
   if (readers < 2) readers = 1;
   size_t range = round_up((size + readers - 1) / readers, kHugePage);
 
@@ -123,18 +122,7 @@ int read_ranges_in_parallel(int fd, char* data, size_t size) {
       begin += static_cast<size_t>(n);
     }
   };
-  std::vector<std::thread> threads;
-  size_t started = 1;
-  for (; started < readers; ++started) {
-    try {
-      threads.emplace_back(read_range, started);
-    } catch (...) {
-      break;  // no thread, or no memory for one: the ranges left are read here
-    }
-  }
-  read_range(0);
-  for (size_t reader_idx = started; reader_idx < readers; ++reader_idx) read_range(reader_idx);
-  for (std::thread& thread : threads) thread.join();
+  parallel_for(readers, read_range, readers);
 
   for (int result : results) {
     if (result > 0) return result;

@@ -1,4 +1,6 @@
-#include "merge/parallel.h"
+#include "base/concurrency.h"
+
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -7,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace vexmar::merge {
+namespace vexmar {
 
 size_t worker_count() {
   static const size_t count = std::max<size_t>(1, std::thread::hardware_concurrency());
@@ -51,4 +53,39 @@ void parallel_for(size_t count, const std::function<void(size_t)>& body, size_t 
   if (first_error) std::rethrow_exception(first_error);
 }
 
-}  // namespace vexmar::merge
+namespace {
+
+struct ThreadJob {
+  const std::function<void()>* body;
+  bool panicked = false;
+};
+
+void* thread_main(void* argument) {
+  auto* job = static_cast<ThreadJob*>(argument);
+  try {
+    (*job->body)();
+  } catch (...) {
+    // The detail is dropped: callers answer with a fixed text of their own.
+    job->panicked = true;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int run_joined_thread(const std::function<void()>& body, size_t stack_bytes, bool& panicked) {
+  pthread_attr_t attributes;
+  int rc = pthread_attr_init(&attributes);
+  if (rc != 0) return rc;
+  rc = pthread_attr_setstacksize(&attributes, stack_bytes);
+  ThreadJob job{&body};
+  pthread_t thread;
+  if (rc == 0) rc = pthread_create(&thread, &attributes, thread_main, &job);
+  pthread_attr_destroy(&attributes);
+  if (rc != 0) return rc;
+  pthread_join(thread, nullptr);
+  panicked = job.panicked;
+  return 0;
+}
+
+}  // namespace vexmar
