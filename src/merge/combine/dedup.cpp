@@ -2,8 +2,8 @@
 
 #include <bit>
 
-#include "merge/merge_errors.h"
 #include "base/concurrency.h"
+#include "merge/merge_errors.h"
 #include "merge/table/cell_hash.h"
 #include "merge/table/row_hash_set.h"
 

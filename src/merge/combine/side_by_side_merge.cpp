@@ -1,8 +1,8 @@
 #include "merge/combine/side_by_side_merge.h"
 
+#include "base/concurrency.h"
 #include "merge/load/load.h"
 #include "merge/merge_errors.h"
-#include "base/concurrency.h"
 #include "merge/table/key_index.h"
 #include "merge/table/table_ops.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/atomic_output.h"
-#include "merge/merge_errors.h"
 #include "base/concurrency.h"
+#include "merge/merge_errors.h"
 
 namespace vexmar::merge {
 

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/concurrency.h"
 #include "base/result.h"
 #include "merge/export/byte_sink.h"
-#include "base/concurrency.h"
 
 namespace vexmar::merge {
 

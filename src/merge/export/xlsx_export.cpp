@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "base/atomic_output.h"
+#include "base/concurrency.h"
 #include "base/unicode.h"
 #include "merge/export/parallel_deflate.h"
 #include "merge/export/xlsx_sheet.h"
 #include "merge/export/zip_writer.h"
 #include "merge/merge_errors.h"
-#include "base/concurrency.h"
 
 namespace vexmar::merge {
 

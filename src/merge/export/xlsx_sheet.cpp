@@ -4,10 +4,10 @@
 #include <charconv>
 #include <string_view>
 
+#include "base/concurrency.h"
 #include "merge/export/xlsx_cell_text.h"
 #include "merge/export/xlsx_export.h"
 #include "merge/merge_errors.h"
-#include "base/concurrency.h"
 
 namespace vexmar::merge {
 

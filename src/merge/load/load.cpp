@@ -5,11 +5,11 @@
 #include <optional>
 #include <thread>
 
+#include "base/concurrency.h"
 #include "base/out_of_memory.h"
 #include "merge/load/delimited_scan.h"
 #include "merge/load/workbook_table.h"
 #include "merge/merge_errors.h"
-#include "base/concurrency.h"
 #include "merge/table/blank_text.h"
 #include "merge/table/text_buffer.h"
 #include "parse/probe/file_format.h"

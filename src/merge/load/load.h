@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/concurrency.h"
 #include "base/result.h"
 #include "merge/combine/merge_options.h"
-#include "base/concurrency.h"
 #include "merge/table/table.h"
 #include "parse/text/text_decode.h"
 #include "parse/text/text_row.h"
