@@ -2,7 +2,6 @@ import { describe, expect, it } from "vitest";
 import {
   buildApplyRequest,
   buildPreset,
-  joinKeyOf,
   matchPresetFiles,
   presetFileOrder,
   presetsFromStore,
@@ -323,7 +322,15 @@ describe("buildApplyRequest", () => {
       "vertical: the saved order, strict",
       { matchedColumnOrder: ["B", "A"], format: "csv" },
       ["x", "y"],
-      { mergeDirection: "vertical", columnOrder: ["B", "A"], strictColumnOrder: true, format: "csv", joinColumns: ["x", "y"] },
+      {
+        mergeDirection: "vertical",
+        keepUnmatched: true,
+        selectedUnmatchedColumns: ["A"],
+        columnOrder: ["B", "A"],
+        strictColumnOrder: true,
+        format: "csv",
+        joinColumns: ["x", "y"],
+      },
     ],
     [
       "side by side: the saved join columns, not strict",
@@ -331,6 +338,7 @@ describe("buildApplyRequest", () => {
       ["x", "y"],
       {
         mergeDirection: "horizontal",
+        selectedUnmatchedColumns: ["u"],
         columnOrder: [],
         strictColumnOrder: false,
         joinColumns: ["A", "A"],
@@ -342,18 +350,54 @@ describe("buildApplyRequest", () => {
       "side by side without saved join columns: the page's",
       { direction: "horizontal" },
       ["B", ""],
-      { joinColumns: ["B", ""] },
+      { joinColumns: ["B", ""], selectedUnmatchedColumns: ["u"] },
     ],
   ])("%s", (_, fields, pageJoin, expected) => {
-    const request = buildApplyRequest(preset(fields), readable, ["u"], pageJoin, "/out/m.csv");
+    const page = { selectedUnmatched: ["u"], joinColumns: pageJoin, matchedColumnOrder: [] };
+    const request = buildApplyRequest(preset(fields), readable, page, "/out/m.csv");
     expect(request.settings).toMatchObject({
       outputPath: "/out/m.csv",
       includeHeader: true,
       deduplicate: false,
-      selectedUnmatchedColumns: ["u"],
       ...expected,
     });
     expect(request.files.map((f) => f.excludedColumns)).toEqual([["B"], []]);
+  });
+
+  // January alone has amount; February alone has note.
+  const months = (janExcluded: string[] = []) => [
+    file("jan.csv", ["id", "name", "amount"], janExcluded),
+    file("feb.csv", ["id", "name", "note"]),
+  ];
+
+  it.each<[string, Partial<Preset>, string[], string[], FileEntry[], [boolean, string[], string[]]]>([
+    // Saved order: the card's numbered columns, those only the first file has included.
+    ["saved order, unmatched not kept", { keepUnmatched: false, matchedColumnOrder: ["amount", "id"] }, [], [], months(), [true, ["amount", "id"], ["amount", "id"]]],
+    ["saved order, another column selected", { matchedColumnOrder: ["amount", "id"] }, ["note"], [], months(), [true, ["amount", "id"], ["amount", "id"]]],
+    ["saved order, nothing selected", { matchedColumnOrder: ["amount", "id"] }, [], [], months(), [true, ["amount", "id"], ["amount", "id"]]],
+    ["saved order, one column excluded now", { matchedColumnOrder: ["amount", "id"] }, [], [], months(["amount"]), [true, ["id"], ["amount", "id"]]],
+    ["saved order, every column excluded now", { keepUnmatched: false, matchedColumnOrder: ["amount"] }, [], [], months(["amount"]), [false, [], ["amount"]]],
+    // No saved order: what the column card shows once the setting is taken over.
+    ["no saved order, unmatched not kept", { keepUnmatched: false }, ["note"], ["name", "id", "amount"], months(), [true, ["name", "id", "amount"], ["name", "id", "amount"]]],
+    ["no saved order, one selected", {}, ["note"], [], months(), [true, ["id", "name", "amount", "note"], ["id", "name", "amount", "note"]]],
+    ["no saved order, none selected", {}, [], ["amount", "id"], months(["name"]), [true, ["amount", "id"], ["amount", "id"]]],
+  ])("vertical, %s: writes exactly the columns shown", (_, fields, selectedUnmatched, matchedColumnOrder, files, expected) => {
+    const page = { selectedUnmatched, joinColumns: [], matchedColumnOrder };
+    const { settings } = buildApplyRequest(preset(fields), files, page, "/out/m.csv");
+    const [keepUnmatched, selectedUnmatchedColumns, columnOrder] = expected;
+    expect(settings).toMatchObject({ keepUnmatched, selectedUnmatchedColumns, columnOrder, strictColumnOrder: true });
+  });
+
+  it("a setting stored by an older version, without the newer fields, applies the same way", () => {
+    const [stored] = presetsFromStore([{ name: "Old", direction: "vertical", matchedColumnOrder: ["amount", "id"] }]);
+    const page = { selectedUnmatched: ["note"], joinColumns: [], matchedColumnOrder: [] };
+    expect(buildApplyRequest(stored, months(), page, "/out/m.xlsx").settings).toMatchObject({
+      format: "xlsx",
+      keepUnmatched: true,
+      selectedUnmatchedColumns: ["amount", "id"],
+      columnOrder: ["amount", "id"],
+      strictColumnOrder: true,
+    });
   });
 });
 
@@ -365,14 +409,5 @@ describe("card texts", () => {
     [{ direction: "vertical", format: "txt" }, "vertical · TXT"],
   ])("summary of %j", (fields, expected) => {
     expect(presetSummary(preset(fields))).toBe(expected);
-  });
-
-  it.each<[string[], number, string]>([
-    [["id", "code"], 1, "code"],
-    [["id", ""], 1, "id"],
-    [["id"], 2, "id"],
-    [[], 0, ""],
-  ])("join key of %j at %i", (joinColumns, position, expected) => {
-    expect(joinKeyOf(joinColumns, position)).toBe(expected);
   });
 });
