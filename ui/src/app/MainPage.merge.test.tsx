@@ -441,8 +441,9 @@ describe("Apply view", () => {
     const user = userEvent.setup();
     saveDialog.mockResolvedValue("/out/months.csv");
     // As an older version stored it: no file order, no duplicate options.
-    const stored = { name: "Months", direction: "vertical", keepUnmatched: false, format: "csv", matchedColumnOrder: ["amount", "id"], savedAt: "1/2/2025" };
-    fake.store.set("presets", [stored]);
+    fake.store.set("presets", [
+      { name: "Months", direction: "vertical", keepUnmatched: false, format: "csv", matchedColumnOrder: ["amount", "id"], savedAt: "1/2/2025" },
+    ]);
     await renderPage();
     await drop(months);
     await user.click(screen.getByRole("tab", { name: "Apply" }));

@@ -369,23 +369,28 @@ describe("buildApplyRequest", () => {
     file("jan.csv", ["id", "name", "amount"], janExcluded),
     file("feb.csv", ["id", "name", "note"]),
   ];
+  const saved = (fields: Partial<Preset> = {}) => ({ matchedColumnOrder: ["amount", "id"], ...fields });
+  const written = (columns: string[], columnOrder = columns) => ({
+    keepUnmatched: columns.length > 0,
+    selectedUnmatchedColumns: columns,
+    columnOrder,
+  });
 
-  it.each<[string, Partial<Preset>, string[], string[], FileEntry[], [boolean, string[], string[]]]>([
-    // Saved order: the card's numbered columns, those only the first file has included.
-    ["saved order, unmatched not kept", { keepUnmatched: false, matchedColumnOrder: ["amount", "id"] }, [], [], months(), [true, ["amount", "id"], ["amount", "id"]]],
-    ["saved order, another column selected", { matchedColumnOrder: ["amount", "id"] }, ["note"], [], months(), [true, ["amount", "id"], ["amount", "id"]]],
-    ["saved order, nothing selected", { matchedColumnOrder: ["amount", "id"] }, [], [], months(), [true, ["amount", "id"], ["amount", "id"]]],
-    ["saved order, one column excluded now", { matchedColumnOrder: ["amount", "id"] }, [], [], months(["amount"]), [true, ["id"], ["amount", "id"]]],
-    ["saved order, every column excluded now", { keepUnmatched: false, matchedColumnOrder: ["amount"] }, [], [], months(["amount"]), [false, [], ["amount"]]],
-    // No saved order: what the column card shows once the setting is taken over.
-    ["no saved order, unmatched not kept", { keepUnmatched: false }, ["note"], ["name", "id", "amount"], months(), [true, ["name", "id", "amount"], ["name", "id", "amount"]]],
-    ["no saved order, one selected", {}, ["note"], [], months(), [true, ["id", "name", "amount", "note"], ["id", "name", "amount", "note"]]],
-    ["no saved order, none selected", {}, [], ["amount", "id"], months(["name"]), [true, ["amount", "id"], ["amount", "id"]]],
-  ])("vertical, %s: writes exactly the columns shown", (_, fields, selectedUnmatched, matchedColumnOrder, files, expected) => {
+  // A saved order: the card's numbered columns, those only the first file has included.
+  // Without one: what the column card shows once the setting is taken over.
+  it.each<[string, Partial<Preset>, string[], string[], string[], Record<string, unknown>]>([
+    ["saved order, unmatched not kept", saved({ keepUnmatched: false }), [], [], [], written(["amount", "id"])],
+    ["saved order, another column selected", saved(), ["note"], [], [], written(["amount", "id"])],
+    ["saved order, nothing selected", saved(), [], [], [], written(["amount", "id"])],
+    ["saved order, one column excluded now", saved(), [], [], ["amount"], written(["id"], ["amount", "id"])],
+    ["saved order, all excluded now", saved({ matchedColumnOrder: ["amount"] }), [], [], ["amount"], written([], ["amount"])],
+    ["no saved order, unmatched not kept", { keepUnmatched: false }, ["note"], ["name", "id", "amount"], [], written(["name", "id", "amount"])],
+    ["no saved order, one selected", {}, ["note"], [], [], written(["id", "name", "amount", "note"])],
+    ["no saved order, none selected", {}, [], ["amount", "id"], ["name"], written(["amount", "id"])],
+  ])("vertical, %s: writes exactly the columns shown", (_, fields, selectedUnmatched, matchedColumnOrder, janExcluded, expected) => {
     const page = { selectedUnmatched, joinColumns: [], matchedColumnOrder };
-    const { settings } = buildApplyRequest(preset(fields), files, page, "/out/m.csv");
-    const [keepUnmatched, selectedUnmatchedColumns, columnOrder] = expected;
-    expect(settings).toMatchObject({ keepUnmatched, selectedUnmatchedColumns, columnOrder, strictColumnOrder: true });
+    const { settings } = buildApplyRequest(preset(fields), months(janExcluded), page, "/out/m.csv");
+    expect(settings).toMatchObject({ ...expected, strictColumnOrder: true });
   });
 
   it("a setting stored by an older version, without the newer fields, applies the same way", () => {
