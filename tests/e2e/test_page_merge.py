@@ -189,6 +189,7 @@ def test_a_join_on_a_key_of_another_name_writes_exactly_the_included_chips(app, 
     output = folder / "orders_joined.csv"
     merge_and_save(driver, output)
     wait_for_saved_toast(driver, output.name)
+    page_screenshot(driver, "page_merge_join_key_of_another_name")
     written = read_csv(output)
     assert written == [["id", "name", "total"], ["1", "Ann", "10"], ["2", "Bob", "20"]]
     assert written[0] == included_chips(driver)
