@@ -174,6 +174,27 @@ def test_a_join_writes_exactly_the_included_chips(app, driver):
     assert written[0] == included_chips(driver)
 
 
+def test_a_join_on_a_key_of_another_name_writes_exactly_the_included_chips(app, driver):
+    folder = app.home.files
+    people = write_csv(folder / "people.csv", [["id", "name"], ["1", "Ann"], ["2", "Bob"]])
+    orders = write_csv(folder / "orders.csv", [["customer_id", "total"], ["2", "20"], ["1", "10"]])
+    add_files(driver, [people, orders])
+    choose_direction(driver, "Horizontally")
+    join_select(driver, 1).select_by_visible_text("id")
+    join_select(driver, 2).select_by_visible_text("customer_id")
+    # The second key only finds the rows: it is shown as the join column, not as written.
+    wait_for(lambda: included_chips(driver) == ["id", "name", "total"], 5, message="the included chips")
+    assert chip_in_section(driver, 1, "customer_id").get_attribute("title") == "Join column"
+    choose_format(driver, "CSV")
+    output = folder / "orders_joined.csv"
+    merge_and_save(driver, output)
+    wait_for_saved_toast(driver, output.name)
+    page_screenshot(driver, "page_merge_join_key_of_another_name")
+    written = read_csv(output)
+    assert written == [["id", "name", "total"], ["1", "Ann", "10"], ["2", "Bob", "20"]]
+    assert written[0] == included_chips(driver)
+
+
 def test_a_failed_merge_brings_its_banner_into_the_window(app, driver):
     folder = app.home.files
     inputs = [write_csv(folder / f"part{n}.csv", [[f"c{n}"]] + [[str(r)] for r in range(n + 1)]) for n in range(3)]

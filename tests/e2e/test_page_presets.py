@@ -3,6 +3,7 @@ a reload, applied to files in another order with the result read from disk, edit
 deleted, and a settings file that cannot be written."""
 import json
 
+import pytest
 from selenium.webdriver.common.by import By
 
 from harness import SAVE_DIALOG_TITLE, answer_file_dialog, wait_for
@@ -25,8 +26,10 @@ from merge_page import (
     preset_card,
     remove_file,
     save_settings,
+    set_option,
     wait_for_saved_toast,
 )
+from page_shell import chip_in_section
 
 
 def stored_presets(app):
@@ -43,6 +46,13 @@ def reload_page(driver):
 
 def card_apply(driver, name):
     button(driver, "Apply", within=preset_card(driver, name)).click()
+
+
+def card_chips(card) -> list[str]:
+    """An open card's saved column order, without the numbers before the names."""
+    return card.parent.execute_script(
+        "return Array.from(arguments[0].querySelectorAll('.preset-card-chip'), (chip) =>"
+        " chip.textContent.slice(chip.querySelector('.preset-card-chip-number').textContent.length));", card)
 
 
 def test_saved_setting_survives_a_reload_and_applies_to_files_in_another_order(app, driver):
@@ -188,3 +198,31 @@ def test_a_settings_file_that_cannot_be_written_is_reported(app, driver):
     # The page's list still holds the setting for this run.
     open_tab(driver, "Apply")
     preset_card(driver, "Lost")
+
+
+@pytest.mark.parametrize("keep_unmatched, select", [(False, []), (True, ["note"])])
+def test_an_applied_order_writes_exactly_its_numbered_chips(app, driver, keep_unmatched, select):
+    folder = app.home.files
+    # Only January has amount; only February has note.
+    jan = write_csv(folder / "jan.csv", [["id", "name", "amount"], ["1", "Ann", "10"]])
+    feb = write_csv(folder / "feb.csv", [["id", "name", "note"], ["2", "Bob", "late"]])
+    add_files(driver, [jan, feb])
+    wait_for(lambda: matched_order(driver) == ["id", "name", "amount"], 10, message="the matched columns")
+    set_option(driver, "Keep unmatched columns", keep_unmatched)
+    for column in select:
+        chip_in_section(driver, 1, column).click()
+    matched_chip(driver, "name").click()
+    save_settings(driver, "Months")
+    assert stored_presets(app)[0]["matchedColumnOrder"] == ["id", "amount"]
+
+    open_tab(driver, "Apply")
+    card = preset_card(driver, "Months")
+    card.find_element(By.CSS_SELECTOR, "button[aria-expanded]").click()
+    wait_for(lambda: card_chips(preset_card(driver, "Months")) == ["id", "amount"], 5, message="the card's chips")
+    card_apply(driver, "Months")
+    output = folder / "months.csv"
+    answer_file_dialog(output, SAVE_DIALOG_TITLE)
+    wait_for_saved_toast(driver, output.name)
+    written = read_csv(output)
+    assert written[0] == card_chips(preset_card(driver, "Months"))
+    assert written == [["id", "amount"], ["1", "10"], ["2", ""]]

@@ -217,9 +217,30 @@ describe("the column card shows what the merge writes", () => {
     await waitFor(() => expect(merges).toHaveLength(1));
     expect(merges[0].files.map((f) => f.excludedColumns)).toEqual([[], ["id", "name"]]);
 
-    // Renamed, they are written under new names and stay included.
+    // Renamed, they are written under new names and stay included; the second key is still only matched on.
     await user.click(screen.getByRole("checkbox", { name: /Rename duplicate columns/ }));
-    expect(includedChips()).toEqual(["id", "name", "amount", "id", "name", "region"]);
+    expect(includedChips()).toEqual(["id", "name", "amount", "name", "region"]);
+    expect(within(second).getByTitle("Join column")).toHaveTextContent(/^id$/);
+  });
+
+  it("a join on a key of another name in the later file shows that key as the join column, not included", async () => {
+    const user = userEvent.setup();
+    await renderPage();
+    await drop({ "/in/people.csv": ["id", "name"], "/in/orders.csv": ["customer_id", "total"] });
+    await user.click(screen.getByRole("radio", { name: /Horizontally/ }));
+    await user.selectOptions(screen.getByRole("combobox", { name: "Join column of file 1" }), "id");
+    await user.selectOptions(screen.getByRole("combobox", { name: "Join column of file 2" }), "customer_id");
+    const orders = screen.getByRole("group", { name: "orders.csv" });
+    expect(within(orders).getByTitle("Join column")).toHaveTextContent(/^customer_id$/);
+    expect(includedChips()).toEqual(["id", "name", "total"]);
+    await user.click(mergeButton());
+    await waitFor(() => expect(merges).toHaveLength(1));
+    expect(merges[0].settings).toMatchObject({ joinColumns: ["id", "customer_id"] });
+    expect(merges[0].files.map((f) => f.excludedColumns)).toEqual([[], []]);
+
+    // Placed by position, the same column is written again and can be toggled.
+    await user.selectOptions(screen.getByRole("combobox", { name: "Join column of file 1" }), "");
+    expect(within(orders).getByRole("button", { name: "customer_id" })).toHaveAttribute("aria-pressed", "true");
   });
 });
 
@@ -411,6 +432,49 @@ describe("Apply view", () => {
     expect(merges[0].settings).toMatchObject({ format: "tsv", columnOrder: ["cost", "id"], strictColumnOrder: true });
     expect(screen.getByRole("tab", { name: "Apply" })).toHaveAttribute("aria-selected", "true");
     expect(await screen.findByText("File saved")).toBeInTheDocument();
+  });
+
+  // January alone has amount, February alone has note.
+  const months = { "/in/jan.csv": ["id", "name", "amount"], "/in/feb.csv": ["id", "name", "note"] };
+
+  it("Apply of a saved order writes exactly the card's numbered columns, those only the first file has too", async () => {
+    const user = userEvent.setup();
+    saveDialog.mockResolvedValue("/out/months.csv");
+    // As an older version stored it: no file order, no duplicate options.
+    fake.store.set("presets", [
+      { name: "Months", direction: "vertical", keepUnmatched: false, format: "csv", matchedColumnOrder: ["amount", "id"], savedAt: "1/2/2025" },
+    ]);
+    await renderPage();
+    await drop(months);
+    await user.click(screen.getByRole("tab", { name: "Apply" }));
+    const card = screen.getByRole("article", { name: "Months" });
+    await user.click(within(card).getByRole("button", { expanded: false }));
+    expect(card).toHaveTextContent("1amount2id");
+    await user.click(within(card).getByRole("button", { name: "Apply" }));
+    await waitFor(() => expect(merges).toHaveLength(1));
+    expect(merges[0].settings).toMatchObject({
+      keepUnmatched: true,
+      selectedUnmatchedColumns: ["amount", "id"],
+      columnOrder: ["amount", "id"],
+      strictColumnOrder: true,
+    });
+  });
+
+  it("Apply without a saved order writes exactly the chips the column card shows included", async () => {
+    const user = userEvent.setup();
+    saveDialog.mockResolvedValue("/out/months.csv");
+    await openApply([{ ...ordered, name: "Plain", keepUnmatched: false, matchedColumnOrder: [], fileOrder: [] }], months);
+    const card = screen.getByRole("article", { name: "Plain" });
+    await user.click(within(card).getByRole("button", { expanded: false }));
+    expect(card).toHaveTextContent("No column order saved.");
+    await user.click(within(card).getByRole("button", { name: "Apply" }));
+    await waitFor(() => expect(merges).toHaveLength(1));
+    expect(includedChips()).toEqual(["id", "name", "amount"]);
+    expect(merges[0].settings).toMatchObject({
+      keepUnmatched: true,
+      selectedUnmatchedColumns: includedChips(),
+      columnOrder: includedChips(),
+    });
   });
 
   it("a delete the store cannot keep is reported in the Merge view's banner; the card still goes", async () => {

@@ -14,7 +14,7 @@ import { SaveAsPanel } from "../features/merge/SaveAsPanel";
 import { leavesOutDuplicates } from "../features/merge/merge-request";
 import { INITIAL_PAGE_STATE, pageReducer } from "./page-state";
 import { useMergeActions } from "./use-merge-actions";
-import { sharedColumns as findSharedColumns } from "../lib/columns";
+import { sharedColumns as findSharedColumns, unwrittenJoinKeys } from "../lib/columns";
 import { addFiles as intakeFiles } from "../features/files/file-intake";
 import { listenToSettingsNotices } from "../lib/settings-store";
 import { applyTheme, readStoredDarkMode, storeDarkMode } from "../lib/theme";
@@ -42,6 +42,7 @@ export function MainPage() {
   const sharedColumns = useMemo(() => findSharedColumns(readable), [readable]);
   const hasFiles = files.length > 0;
   const fileCount = readable.length;
+  const unwrittenKeys = useMemo(() => unwrittenJoinKeys(joinColumns, readable.length), [joinColumns, readable.length]);
   const rowCount = useMemo(() => files.reduce((sum, entry) => sum + entry.meta.rowCount, 0), [files]);
 
   // ---- settings file ----
@@ -186,6 +187,8 @@ export function MainPage() {
                 onReorderMatchedColumns={(from, to) => dispatch({ type: "matchedColumnMoved", from, to })}
                 // Shown as skipped exactly when the merge leaves them out.
                 skipDuplicateColumns={leavesOutDuplicates(state)}
+                // A later file's key only finds the rows; the first file's key column is what is written.
+                joinKeys={unwrittenKeys}
                 onToggleExcludedColumn={(readablePos, column) =>
                   dispatch({ type: "exclusionToggled", readablePos, column })
                 }

@@ -214,8 +214,9 @@ describe("applyPreset", () => {
       includeHeader: true,
       deduplicate: false,
       mergeDirection: "vertical",
-      keepUnmatched: false,
-      selectedUnmatchedColumns: ["city"],
+      // The strict saved order is written exactly, whatever the page has selected.
+      keepUnmatched: true,
+      selectedUnmatchedColumns: ["id"],
       renameDuplicates: true,
       skipDuplicateColumns: false,
       joinColumns: ["id", "id"],

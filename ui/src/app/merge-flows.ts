@@ -64,7 +64,7 @@ export async function applyPreset(preset: Preset, state: MergeState, dispatch: D
     const outputPath = await saveDialog(saveDialogOptions(preset.format));
     if (!outputPath) return null;
     const readable = readableFiles(fit.files);
-    const request = buildApplyRequest(preset, readable, state.selectedUnmatched, state.joinColumns, outputPath);
+    const request = buildApplyRequest(preset, readable, state, outputPath);
     dispatch({ type: "mergeSaved", path: await mergeAndExport(request) });
     return null;
   } catch (e) {

@@ -1,12 +1,15 @@
 import { describe, expect, it } from "vitest";
 import {
   allColumns,
+  joinKeyOf,
   keptEarlierSets,
   moveItem,
   normalizeColumns,
   sharedColumns,
+  unwrittenJoinKeys,
   upkeepMatchedOrder,
   verticalLists,
+  verticalWriteSettings,
 } from "./columns";
 import { entry } from "../testing/entries";
 
@@ -110,5 +113,37 @@ describe("keptEarlierSets", () => {
   it("an earlier exclusion keeps a later column from being a duplicate", () => {
     const sets = keptEarlierSets([entry("/a.csv", ["id", "name"], ["id"]), entry("/b.csv", ["id", "city"])]);
     expect(sets[1].has("id")).toBe(false);
+  });
+});
+
+describe("join keys", () => {
+  it.each<[string[], number, string]>([
+    [["id", "code"], 1, "code"],
+    [["id", ""], 1, "id"],
+    [["id"], 2, "id"],
+    [[], 0, ""],
+  ])("join key of %j at %i", (joinColumns, position, expected) => {
+    expect(joinKeyOf(joinColumns, position)).toBe(expected);
+  });
+
+  it.each<[string, string[], number, string[]]>([
+    ["a later key of another name is not written", ["id", "customer_id"], 2, ["", "customer_id"]],
+    ["nor one of the same name", ["id", "id", "id"], 3, ["", "id", "id"]],
+    ["a later file without its own key uses the first file's", ["id", ""], 2, ["", "id"]],
+    ["missing entries also fall back to the first key", ["id"], 3, ["", "id", "id"]],
+    ["placed by position when the first file has no key", ["", "code"], 2, ["", ""]],
+    ["no join columns at all", [], 2, ["", ""]],
+    ["one file", ["id"], 1, [""]],
+  ])("%s", (_, joinColumns, fileCount, expected) => {
+    expect(unwrittenJoinKeys(joinColumns, fileCount)).toEqual(expected);
+  });
+});
+
+describe("verticalWriteSettings", () => {
+  it.each<[string[], ReturnType<typeof verticalWriteSettings>]>([
+    [["b", "a"], { keepUnmatched: true, selectedUnmatchedColumns: ["b", "a"], columnOrder: ["b", "a"] }],
+    [[], { keepUnmatched: false, selectedUnmatchedColumns: [], columnOrder: [] }],
+  ])("%j", (included, expected) => {
+    expect(verticalWriteSettings(included)).toEqual(expected);
   });
 });

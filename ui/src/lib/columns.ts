@@ -103,6 +103,41 @@ export function includedVerticalColumns(
 }
 
 /**
+ * The request values that make a vertical merge write exactly `included`, in
+ * that order: all columns are kept and narrowed to those named, which also
+ * lead the order. With none included the merge keeps only the columns every
+ * file has.
+ */
+export function verticalWriteSettings(included: readonly string[]): {
+  keepUnmatched: boolean;
+  selectedUnmatchedColumns: string[];
+  columnOrder: string[];
+} {
+  return { keepUnmatched: included.length > 0, selectedUnmatchedColumns: [...included], columnOrder: [...included] };
+}
+
+/** The key file `position` is joined on: its own entry, else the first entry, else none (""). */
+export function joinKeyOf(joinColumns: readonly string[], position: number): string {
+  return joinColumns[position] || joinColumns[0] || "";
+}
+
+/** Whether a side-by-side merge joins on a key: only the first file's choice decides. */
+export function joinsOnKey(joinColumns: readonly string[]): boolean {
+  return (joinColumns[0] ?? "") !== "";
+}
+
+/**
+ * For each of `fileCount` side-by-side files, the key column the join matches
+ * on but does not write: every later file's own key, whatever its name, since
+ * the matched rows are found through the first file's key column. All empty
+ * when the files are placed by position.
+ */
+export function unwrittenJoinKeys(joinColumns: readonly string[], fileCount: number): string[] {
+  const joins = joinsOnKey(joinColumns);
+  return Array.from({ length: fileCount }, (_, position) => (joins && position > 0 ? joinKeyOf(joinColumns, position) : ""));
+}
+
+/**
  * For each file, the columns that earlier files keep (have and do not exclude).
  * Answer k is what file k would duplicate when duplicate columns are skipped.
  */

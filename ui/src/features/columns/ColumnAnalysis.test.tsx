@@ -40,6 +40,7 @@ function Harness({
         matchedColumnOrder={[]}
         onReorderMatchedColumns={() => {}}
         skipDuplicateColumns={false}
+        joinKeys={[]}
         onToggleExcludedColumn={(pos, column) => setFiles((current) => toggleExcludedColumn(current, pos, column))}
         onExcludeAllColumns={(pos) => setFiles((current) => excludeAllColumns(current, pos))}
         onIncludeAllColumns={(pos) => setFiles((current) => includeAllColumns(current, pos))}
@@ -102,6 +103,22 @@ describe("horizontal view", () => {
     // Once the first file leaves id out, the second file's id is its own again.
     await user.click(within(group("a.csv")).getByRole("button", { name: "id" }));
     expect(within(group("b.csv")).getByRole("button", { name: "id" })).toHaveAttribute("title", "Click to exclude");
+  });
+
+  it("shows a later file's join key as the join column that is not written, whatever its name", async () => {
+    const user = userEvent.setup();
+    render(
+      <Harness
+        initial={[entry("/in/a.csv", ["id", "name"]), entry("/in/b.csv", ["customer_id", "city"])]}
+        overrides={{ joinKeys: ["", "customer_id"] }}
+      />,
+    );
+    const key = within(group("b.csv")).getByTitle("Join column");
+    expect(key).toHaveTextContent(/^customer_id$/);
+    expect(within(group("b.csv")).queryByRole("button", { name: "customer_id" })).not.toBeInTheDocument();
+    await user.click(key);
+    expect(exclusions()).toEqual([[], []]);
+    expect(within(group("a.csv")).getByRole("button", { name: "id" })).toHaveAttribute("aria-pressed", "true");
   });
 
   it("shows an empty card when every file failed", () => {

@@ -28,6 +28,7 @@ export function ColumnAnalysis(props: ColumnAnalysisProps) {
         <HorizontalColumnView
           files={props.files}
           skipDuplicateColumns={props.skipDuplicateColumns}
+          joinKeys={props.joinKeys}
           onToggleExcludedColumn={props.onToggleExcludedColumn}
           onExcludeAllColumns={props.onExcludeAllColumns}
           onIncludeAllColumns={props.onIncludeAllColumns}

@@ -7,6 +7,8 @@ import "./HorizontalColumnView.css";
 export interface HorizontalColumnViewProps {
   files: FileEntry[];
   skipDuplicateColumns: boolean;
+  /** Per file, the key column a join matches on without writing it, or "". */
+  joinKeys: readonly string[];
   onToggleExcludedColumn: (readablePos: number, column: string) => void;
   onExcludeAllColumns: (readablePos: number) => void;
   onIncludeAllColumns: (readablePos: number) => void;
@@ -16,6 +18,7 @@ export interface HorizontalColumnViewProps {
 export function HorizontalColumnView({
   files,
   skipDuplicateColumns,
+  joinKeys,
   onToggleExcludedColumn,
   onExcludeAllColumns,
   onIncludeAllColumns,
@@ -49,11 +52,16 @@ export function HorizontalColumnView({
             </div>
             <div className="column-chips">
               {fileColumns(entry).map((column, columnIdx) => {
-                const duplicate = skipDuplicateColumns && keptEarlier[position].has(column);
-                if (duplicate) {
+                const leftOut =
+                  column === joinKeys[position]
+                    ? "Join column"
+                    : skipDuplicateColumns && keptEarlier[position].has(column)
+                      ? "Skipped (duplicate)"
+                      : null;
+                if (leftOut !== null) {
                   return (
-                    <span key={columnIdx} className="column-chip is-duplicate" title="Skipped (duplicate)">
-                      <CutLabel text={column} hint="Skipped (duplicate)" />
+                    <span key={columnIdx} className="column-chip is-duplicate" title={leftOut}>
+                      <CutLabel text={column} hint={leftOut} />
                     </span>
                   );
                 }

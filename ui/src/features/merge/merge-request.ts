@@ -1,6 +1,14 @@
 // The `merge_and_export` request and the option rules that keep the merge
 // choices in step with the file list.
-import { fileColumns, includedVerticalColumns, keptEarlierSets, sharedColumns, verticalLists } from "../../lib/columns";
+import {
+  fileColumns,
+  includedVerticalColumns,
+  joinsOnKey,
+  keptEarlierSets,
+  sharedColumns,
+  verticalLists,
+  verticalWriteSettings,
+} from "../../lib/columns";
 import { formatCount } from "../../lib/locale";
 import { requestFiles } from "../../lib/request-files";
 import type { FileEntry, MergeDirection, OutputFormat } from "../../lib/types";
@@ -67,11 +75,6 @@ export function withJoinColumn(
   return Array.from({ length: fileCount }, (_, idx) => (idx === position ? column : (joinColumns[idx] ?? "")));
 }
 
-/** Whether a side-by-side merge joins on a key: only the first file's choice decides. */
-export function joinsOnKey(joinColumns: readonly string[]): boolean {
-  return (joinColumns[0] ?? "") !== "";
-}
-
 /**
  * Whether a merge leaves out a column whose name an earlier file already
  * brings: side by side when duplicates are skipped, and in a join that does
@@ -119,15 +122,13 @@ export interface MergeChoices {
 }
 
 /**
- * How a vertical merge is asked to write exactly the included columns, in
- * their shown order: all columns are kept and narrowed to those named, which
- * also lead the order. With none included only the common columns stay, and
- * those are all excluded.
+ * A vertical merge writes exactly the included columns, in their shown order.
+ * With none included the common columns that stay are all excluded, being
+ * among the first file's.
  */
 function verticalColumnSettings(choices: MergeChoices, readable: readonly FileEntry[]) {
   const lists = verticalLists(readable, sharedColumns(readable), choices.matchedColumnOrder);
-  const included = includedVerticalColumns(lists, choices.keepUnmatched, choices.selectedUnmatched);
-  return { keepUnmatched: included.length > 0, selectedUnmatchedColumns: included, columnOrder: included };
+  return verticalWriteSettings(includedVerticalColumns(lists, choices.keepUnmatched, choices.selectedUnmatched));
 }
 
 /** The request of "Merge & Save" for the readable files, written to `outputPath`. */

@@ -1,4 +1,5 @@
-import { joinKeyOf, presetSummary } from "./presets";
+import { presetSummary } from "./presets";
+import { joinKeyOf } from "../../lib/columns";
 import { CutLabel } from "../../components/CutLabel";
 import type { Preset } from "../../lib/types";
 import "./PresetCard.css";

@@ -2,7 +2,6 @@ import { describe, expect, it } from "vitest";
 import {
   buildApplyRequest,
   buildPreset,
-  joinKeyOf,
   matchPresetFiles,
   presetFileOrder,
   presetsFromStore,
@@ -323,7 +322,15 @@ describe("buildApplyRequest", () => {
       "vertical: the saved order, strict",
       { matchedColumnOrder: ["B", "A"], format: "csv" },
       ["x", "y"],
-      { mergeDirection: "vertical", columnOrder: ["B", "A"], strictColumnOrder: true, format: "csv", joinColumns: ["x", "y"] },
+      {
+        mergeDirection: "vertical",
+        keepUnmatched: true,
+        selectedUnmatchedColumns: ["A"],
+        columnOrder: ["B", "A"],
+        strictColumnOrder: true,
+        format: "csv",
+        joinColumns: ["x", "y"],
+      },
     ],
     [
       "side by side: the saved join columns, not strict",
@@ -331,6 +338,7 @@ describe("buildApplyRequest", () => {
       ["x", "y"],
       {
         mergeDirection: "horizontal",
+        selectedUnmatchedColumns: ["u"],
         columnOrder: [],
         strictColumnOrder: false,
         joinColumns: ["A", "A"],
@@ -342,18 +350,59 @@ describe("buildApplyRequest", () => {
       "side by side without saved join columns: the page's",
       { direction: "horizontal" },
       ["B", ""],
-      { joinColumns: ["B", ""] },
+      { joinColumns: ["B", ""], selectedUnmatchedColumns: ["u"] },
     ],
   ])("%s", (_, fields, pageJoin, expected) => {
-    const request = buildApplyRequest(preset(fields), readable, ["u"], pageJoin, "/out/m.csv");
+    const page = { selectedUnmatched: ["u"], joinColumns: pageJoin, matchedColumnOrder: [] };
+    const request = buildApplyRequest(preset(fields), readable, page, "/out/m.csv");
     expect(request.settings).toMatchObject({
       outputPath: "/out/m.csv",
       includeHeader: true,
       deduplicate: false,
-      selectedUnmatchedColumns: ["u"],
       ...expected,
     });
     expect(request.files.map((f) => f.excludedColumns)).toEqual([["B"], []]);
+  });
+
+  // January alone has amount; February alone has note.
+  const months = (janExcluded: string[] = []) => [
+    file("jan.csv", ["id", "name", "amount"], janExcluded),
+    file("feb.csv", ["id", "name", "note"]),
+  ];
+  const saved = (fields: Partial<Preset> = {}) => ({ matchedColumnOrder: ["amount", "id"], ...fields });
+  const written = (columns: string[], columnOrder = columns) => ({
+    keepUnmatched: columns.length > 0,
+    selectedUnmatchedColumns: columns,
+    columnOrder,
+  });
+
+  // A saved order: the card's numbered columns, those only the first file has included.
+  // Without one: what the column card shows once the setting is taken over.
+  it.each<[string, Partial<Preset>, string[], string[], string[], Record<string, unknown>]>([
+    ["saved order, unmatched not kept", saved({ keepUnmatched: false }), [], [], [], written(["amount", "id"])],
+    ["saved order, another column selected", saved(), ["note"], [], [], written(["amount", "id"])],
+    ["saved order, nothing selected", saved(), [], [], [], written(["amount", "id"])],
+    ["saved order, one column excluded now", saved(), [], [], ["amount"], written(["id"], ["amount", "id"])],
+    ["saved order, all excluded now", saved({ matchedColumnOrder: ["amount"] }), [], [], ["amount"], written([], ["amount"])],
+    ["no saved order, unmatched not kept", { keepUnmatched: false }, ["note"], ["name", "id", "amount"], [], written(["name", "id", "amount"])],
+    ["no saved order, one selected", {}, ["note"], [], [], written(["id", "name", "amount", "note"])],
+    ["no saved order, none selected", {}, [], ["amount", "id"], ["name"], written(["amount", "id"])],
+  ])("vertical, %s: writes exactly the columns shown", (_, fields, selectedUnmatched, matchedColumnOrder, janExcluded, expected) => {
+    const page = { selectedUnmatched, joinColumns: [], matchedColumnOrder };
+    const { settings } = buildApplyRequest(preset(fields), months(janExcluded), page, "/out/m.csv");
+    expect(settings).toMatchObject({ ...expected, strictColumnOrder: true });
+  });
+
+  it("a setting stored by an older version, without the newer fields, applies the same way", () => {
+    const [stored] = presetsFromStore([{ name: "Old", direction: "vertical", matchedColumnOrder: ["amount", "id"] }]);
+    const page = { selectedUnmatched: ["note"], joinColumns: [], matchedColumnOrder: [] };
+    expect(buildApplyRequest(stored, months(), page, "/out/m.xlsx").settings).toMatchObject({
+      format: "xlsx",
+      keepUnmatched: true,
+      selectedUnmatchedColumns: ["amount", "id"],
+      columnOrder: ["amount", "id"],
+      strictColumnOrder: true,
+    });
   });
 });
 
@@ -365,14 +414,5 @@ describe("card texts", () => {
     [{ direction: "vertical", format: "txt" }, "vertical · TXT"],
   ])("summary of %j", (fields, expected) => {
     expect(presetSummary(preset(fields))).toBe(expected);
-  });
-
-  it.each<[string[], number, string]>([
-    [["id", "code"], 1, "code"],
-    [["id", ""], 1, "id"],
-    [["id"], 2, "id"],
-    [[], 0, ""],
-  ])("join key of %j at %i", (joinColumns, position, expected) => {
-    expect(joinKeyOf(joinColumns, position)).toBe(expected);
   });
 });

@@ -1,6 +1,15 @@
 // Saved merge settings: building one from the page's choices, fitting one to
 // a new set of files, and the request that applies one.
-import { fileColumns, keptEarlierSets } from "../../lib/columns";
+import {
+  fileColumns,
+  includedVerticalColumns,
+  joinKeyOf,
+  keptEarlierSets,
+  sharedColumns,
+  upkeepMatchedOrder,
+  verticalLists,
+  verticalWriteSettings,
+} from "../../lib/columns";
 import { requestFiles } from "../../lib/request-files";
 import type { MergeRequest } from "../../native/commands";
 import type { FileEntry, MergeDirection, OutputFormat, Preset, PresetFileColumns } from "../../lib/types";
@@ -21,11 +30,6 @@ export interface PresetSource {
   joinColumns: readonly string[];
   format: OutputFormat;
   matchedColumnOrder: readonly string[];
-}
-
-/** The key file k is joined on: its own entry, else the first entry, else none (""). */
-export function joinKeyOf(joinColumns: readonly string[], position: number): string {
-  return joinColumns[position] || joinColumns[0] || "";
 }
 
 function readableOf(files: readonly FileEntry[]): FileEntry[] {
@@ -183,18 +187,46 @@ export function validatePreset(preset: Preset, readable: readonly FileEntry[]): 
   return null;
 }
 
+/** The page's own choices that applying a setting uses: those the setting does not hold. */
+export interface ApplyPageChoices {
+  selectedUnmatched: readonly string[];
+  joinColumns: readonly string[];
+  matchedColumnOrder: readonly string[];
+}
+
+/**
+ * What an applied vertical setting writes, asked for as exactly those columns
+ * since the merge alone would leave out those only some files have. A saved
+ * order is strict: the card's numbered columns, less what a file now
+ * excludes, in that order; the order is still sent so that nothing outside it
+ * is written when every one of them is excluded. Without one, the columns the
+ * column card shows included once the setting is taken over.
+ */
+function appliedVerticalColumns(preset: Preset, readable: readonly FileEntry[], page: ApplyPageChoices) {
+  const shared = sharedColumns(readable);
+  const saved = preset.matchedColumnOrder;
+  if (saved.length > 0) {
+    const included = includedVerticalColumns(verticalLists(readable, shared, saved), false, []);
+    return { ...verticalWriteSettings(included), columnOrder: [...saved] };
+  }
+  const lists = verticalLists(readable, shared, upkeepMatchedOrder(page.matchedColumnOrder, shared));
+  return verticalWriteSettings(includedVerticalColumns(lists, preset.keepUnmatched, page.selectedUnmatched));
+}
+
 /**
  * The request that applies a setting to the readable files of the fitted
- * list, whose exclusions `matchPresetFiles` has already set. A vertical
- * setting's saved order is strict: it names exactly the columns to write.
+ * list, whose exclusions `matchPresetFiles` has already set.
  */
 export function buildApplyRequest(
   preset: Preset,
   readable: readonly FileEntry[],
-  selectedUnmatched: readonly string[],
-  pageJoinColumns: readonly string[],
+  page: ApplyPageChoices,
   outputPath: string,
 ): MergeRequest {
+  const columns =
+    preset.direction === "horizontal"
+      ? { keepUnmatched: preset.keepUnmatched, selectedUnmatchedColumns: [...page.selectedUnmatched], columnOrder: [] }
+      : appliedVerticalColumns(preset, readable, page);
   return {
     files: requestFiles(
       readable,
@@ -206,12 +238,12 @@ export function buildApplyRequest(
       includeHeader: true,
       deduplicate: false,
       mergeDirection: preset.direction,
-      keepUnmatched: preset.keepUnmatched,
-      selectedUnmatchedColumns: [...selectedUnmatched],
+      keepUnmatched: columns.keepUnmatched,
+      selectedUnmatchedColumns: columns.selectedUnmatchedColumns,
       renameDuplicates: preset.renameDuplicates,
       skipDuplicateColumns: preset.skipDuplicateColumns,
-      joinColumns: preset.joinColumns.length > 0 ? [...preset.joinColumns] : [...pageJoinColumns],
-      columnOrder: [...preset.matchedColumnOrder],
+      joinColumns: preset.joinColumns.length > 0 ? [...preset.joinColumns] : [...page.joinColumns],
+      columnOrder: columns.columnOrder,
       strictColumnOrder: preset.direction !== "horizontal",
     },
   };
