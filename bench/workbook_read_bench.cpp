@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     auto range = (*workbook)->read_sheet((*workbook)->sheet_names().front());
     if (!range) return std::fprintf(stderr, "%s\n", range.error().c_str()), 1;
     double read = seconds_since();
-    auto columns = vexmar::merge::columns_from_range(*range, 0, false, vexmar::merge::worker_count());
+    auto columns = vexmar::merge::columns_from_range(*range, 0, false, vexmar::worker_count());
     double turned = seconds_since();
     std::printf("open %.3f s, read %.3f s (%zu values), to columns %.3f s (%zu rows)\n", opened, read,
                 range->value_count(), turned, columns.height);
