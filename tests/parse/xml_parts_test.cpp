@@ -101,6 +101,25 @@ TEST(XmlParts, ALongRunIsReadInPartsWithTheEventsOfTheWholeDocument) {
   }
 }
 
+// Rows that each run over many blocks are cut where the next row starts, the opener of which
+// may itself be split between blocks.
+TEST(XmlParts, RowsLongerThanManyBlocksAreCutBetweenThem) {
+  std::string document = "<book><data>";
+  for (int i = 0; i < 40; ++i) {
+    document +=
+        "<row n=\"" + std::to_string(i) + "\"><c>" + std::string(20000 + i, 'a' + i % 26) + "</c></row>";
+  }
+  document += "</data></book>";
+  for (size_t block_bytes : {size_t{3}, size_t{4096}, size_t{4099}}) {
+    SCOPED_TRACE(block_bytes);
+    Outcome outcome = read_in_parts(document, 4, block_bytes);
+    ASSERT_TRUE(outcome.read) << outcome.read.error();
+    EXPECT_TRUE(*outcome.read);
+    EXPECT_EQ(outcome.parts, 40u);
+    EXPECT_EQ(outcome.log, whole_events(document));
+  }
+}
+
 // An entry of an archive inflates on a thread of its own; one too small to gain from parts is
 // left to the caller.
 TEST(XmlParts, AnArchiveEntryInflatesWhileItsPartsAreParsed) {

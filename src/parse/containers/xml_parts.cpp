@@ -199,16 +199,20 @@ class PartParsers {
 };
 
 // Where the last part may end in `text`: before the last "<{name}" that starts a tag of that
-// name, if it is not at the very start; npos when there is none.
-size_t last_cut(std::string_view text, std::string_view opener) {
-  size_t at = text.size();
+// name at `from` or later, if it is not at the very start; npos when there is none. Only
+// text from `from` on is looked at, so that a long run without a cut is searched once, not
+// again with every block that lengthens it.
+size_t last_cut(std::string_view text, std::string_view opener, size_t from) {
+  if (from >= text.size()) return std::string_view::npos;
+  std::string_view window = text.substr(from);
+  size_t at = window.size();
   while (at > 0) {
-    at = text.rfind(opener, at - 1);
-    if (at == std::string_view::npos || at == 0) return std::string_view::npos;
+    at = window.rfind(opener, at - 1);
+    if (at == std::string_view::npos || from + at == 0) return std::string_view::npos;
     size_t after = at + opener.size();
-    if (after < text.size()) {
-      char c = text[after];
-      if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/') return at;
+    if (after < window.size()) {
+      char c = window[after];
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/') return from + at;
     }
   }
   return std::string_view::npos;
@@ -262,15 +266,20 @@ Result<bool> read(BlockQueue& blocks, const XmlPartsPlan& plan, size_t workers) 
   if (parts.workers() == 0) return false;
   const std::string opener = "<" + plan.cut_before;
   const size_t outstanding = parts.workers() * kPartsPerWorker;
+  // The carried text before this holds no cut: an opener there would have been found, or,
+  // ending within the opener's length of the end, still waits for the byte that follows it.
+  size_t searched = 0;
   while (std::optional<std::string> block = blocks.pop()) {
     carry.append(*block);
-    size_t cut = last_cut(carry, opener);
+    size_t cut = last_cut(carry, opener, searched);
     if (cut == std::string::npos) {
       if (carry.size() > kMaxHeldBytes) return false;
+      searched = carry.size() - std::min(carry.size(), opener.size());
       continue;
     }
     parts.submit(carry.substr(0, cut), false);
     carry.erase(0, cut);
+    searched = carry.size() - std::min(carry.size(), opener.size());
     Result<bool> taken = parts.take_in(outstanding);
     if (!taken || !*taken) return taken;
   }
