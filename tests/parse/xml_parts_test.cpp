@@ -56,9 +56,9 @@ struct RecordingPlan {
       ++made;
       return std::make_unique<Recorder>();
     };
-    plan.absorb = [this](XmlHandler& part) {
+    plan.absorb = [this](XmlHandler& part) -> Result<bool> {
       parts_log += static_cast<Recorder&>(part).log;
-      return ok_status();
+      return true;
     };
   }
   Outcome outcome(Result<bool> read) { return {std::move(read), made, head.log + parts_log}; }
@@ -175,6 +175,39 @@ TEST(XmlParts, GivesUpWhereThePartsWouldNotBeTheDocument) {
   }
 }
 
+// Where allowed, a part may end the paused element and begin the next of its name (a run that
+// goes on in the next sheet), unless that element declared a prefix: the part would then go on
+// with the prefix in scope where the document has it no longer.
+TEST(XmlParts, APartMayReplaceThePausedElementWhereAllowed) {
+  struct Case {
+    const char* name;
+    std::string document;
+    bool allowed;
+    bool read;
+  };
+  const std::string two_runs = "<book><data>" + rows(1000) + "</data><data>" + rows(1000) + "</data></book>";
+  const std::string declaring =
+      "<book><data xmlns:x=\"urn:x\">" + rows(1000) + "</data><data>" + rows(1000) + "<x:row/></data></book>";
+  const Case cases[] = {
+      {"allowed", two_runs, true, true},
+      {"not allowed", two_runs, false, false},
+      {"the paused element declares a prefix", declaring, true, false},
+      {"another element in its place",
+       "<book><data>" + rows(1000) + "</data><other>" + rows(1000) + "</other></book>", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingPlan recording;
+    recording.plan.parts_may_replace_paused = c.allowed;
+    Outcome outcome = recording.outcome(read_xml_text_in_parts(c.document, recording.plan, 4, 4096));
+    ASSERT_TRUE(outcome.read) << outcome.read.error();
+    EXPECT_EQ(*outcome.read, c.read);
+    if (*outcome.read) {
+      EXPECT_EQ(outcome.log, whole_events(c.document));
+    }
+  }
+}
+
 // Input the head's stream held back reaches it only at the end, pause and all: a fault after
 // it still gives up, and without one the parts read.
 TEST(XmlParts, APauseThatComesWithTheEndOfTheInput) {
@@ -193,7 +226,7 @@ TEST(XmlParts, APauseThatComesWithTheEndOfTheInput) {
 
 TEST(XmlParts, AFailureOfAbsorbEndsTheRead) {
   RecordingPlan recording;
-  recording.plan.absorb = [](XmlHandler&) -> Status { return fail("too much"); };
+  recording.plan.absorb = [](XmlHandler&) -> Result<bool> { return fail("too much"); };
   Result<bool> read =
       read_xml_text_in_parts("<book><data>" + rows(1000) + "</data></book>", recording.plan, 4, 4096);
   ASSERT_FALSE(read);

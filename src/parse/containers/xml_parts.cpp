@@ -139,8 +139,8 @@ class PartParsers {
         next = std::move(parts_[taken_].handler);
         ++taken_;
       }
-      Status absorbed = plan_.absorb(*next);
-      if (!absorbed) return absorbed.failure();
+      Result<bool> absorbed = plan_.absorb(*next);
+      if (!absorbed || !*absorbed) return absorbed;
     }
   }
 
@@ -171,7 +171,7 @@ class PartParsers {
       bool parsed = false;
       try {
         handler = plan_.make_part(job.index);
-        XmlStream stream(*handler, at_, job.last);
+        XmlStream stream(*handler, at_, job.last, plan_.parts_may_replace_paused);
         Status status = stream.feed(job.text);
         if (status) status = stream.finish();
         parsed = status.ok();

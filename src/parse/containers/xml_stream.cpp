@@ -229,8 +229,10 @@ struct XmlStream::Impl {
   bool quiet = false;
   std::string closing;
   // In a part that ends before the document does: the depth it begins at, which it may not
-  // leave (what follows it is parsed in the context it began in).
+  // leave (what follows it is parsed in the context it began in), except, where allowed, to
+  // replace the innermost element open there by another.
   size_t floor_depth = 0;
+  bool may_replace_innermost = false;
 
   Impl() {
     slots.assign(16, Slot{0, kNoBinding});
@@ -527,6 +529,7 @@ struct XmlStream::Impl {
       at.closing.insert(0, "</" + std::string(name) + ">");
     }
     if (at.opening.size() > kMaxResumeBytes) return false;
+    at.innermost_declares = bindings.size() > open.back().bindings;
     at.offset = static_cast<uint64_t>(XML_GetCurrentByteIndex(parser)) + static_cast<uint64_t>(count);
     resume = std::move(at);
     paused = true;
@@ -563,7 +566,8 @@ struct XmlStream::Impl {
   static void end(void* data, const XML_Char* raw) {
     auto* self = static_cast<Impl*>(data);
     if (self->stopped()) return;
-    if (!self->quiet && self->open.size() <= self->floor_depth) {
+    bool replaces_innermost = self->may_replace_innermost && self->open.size() == self->floor_depth;
+    if (!self->quiet && self->open.size() <= self->floor_depth && !replaces_innermost) {
       self->fail_here(errors::element_closed_before_its_part());
       return;
     }
@@ -735,11 +739,14 @@ XmlStream::XmlStream(XmlHandler& handler, Options options) : impl_(std::make_uni
   XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
 }
 
-XmlStream::XmlStream(XmlHandler& handler, const XmlResumePoint& at, bool runs_to_end) : XmlStream(handler) {
+XmlStream::XmlStream(XmlHandler& handler, const XmlResumePoint& at, bool runs_to_end,
+                     bool may_replace_innermost)
+    : XmlStream(handler) {
   impl_->max_pending = kMaxPendingBytesInPart;
   if (!runs_to_end) {
     impl_->closing = at.closing;
     impl_->floor_depth = at.depth;
+    impl_->may_replace_innermost = may_replace_innermost && !at.innermost_declares;
   }
   // Complete start tags: expat reports each of them before this returns.
   impl_->quiet = true;

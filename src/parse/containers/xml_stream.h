@@ -74,6 +74,9 @@ struct XmlResumePoint {
   std::string opening;  // start tags reopening the open elements, declaring what is in scope
   std::string closing;  // end tags closing them again
   size_t depth = 0;     // the number of open elements
+  // Whether the innermost open element (the paused one) declared a prefix or the default
+  // namespace itself.
+  bool innermost_declares = false;
 };
 
 class XmlStream {
@@ -90,8 +93,13 @@ class XmlStream {
   // events. Unless `runs_to_end`, finish() closes them again, and the part fails when it ends
   // with elements of its own still open or closes one of the reopened ones. A part is held to a bound on a
   // single piece of markup somewhat tighter than a whole document's, so that a part fed whole never passes
-  // where the document, cut anywhere, would fail on that bound.
-  XmlStream(XmlHandler& handler, const XmlResumePoint& at, bool runs_to_end);
+  // where the document, cut anywhere, would fail on that bound. With `may_replace_innermost`,
+  // a part that does not run to the end may close the innermost reopened element and open
+  // another in its place (a sheet that ends and the next that begins in one part), unless that
+  // element declared what is in scope inside it: after it, the part would go on in a context
+  // the document does not have.
+  XmlStream(XmlHandler& handler, const XmlResumePoint& at, bool runs_to_end,
+            bool may_replace_innermost = false);
   XmlStream(const XmlStream&) = delete;
   XmlStream& operator=(const XmlStream&) = delete;
   ~XmlStream();

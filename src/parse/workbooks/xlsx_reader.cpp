@@ -494,9 +494,9 @@ class XlsxWorkbook : public Workbook {
       if (part > 0) handler->begin_unnumbered();
       return handler;
     };
-    plan.absorb = [&cells](XmlHandler& part) {
+    plan.absorb = [&cells](XmlHandler& part) -> Result<bool> {
       cells.append(std::move(static_cast<SheetPart&>(part).cells));
-      return ok_status();
+      return true;
     };
     Result<bool> read = read_xml_in_parts(archive_, index, plan, read_threads());
     if (!read) return read.failure();
@@ -513,10 +513,10 @@ class XlsxWorkbook : public Workbook {
     plan.head = &head;
     plan.cut_before = "si";
     plan.make_part = [&budget](size_t) { return std::make_unique<SharedStringsPart>(budget); };
-    plan.absorb = [&](XmlHandler& part) -> Status {
+    plan.absorb = [&](XmlHandler& part) -> Result<bool> {
       if (!table.append(static_cast<SharedStringsPart&>(part).strings(), budget.bytes))
         return fail(budget.refusal());
-      return ok_status();
+      return true;
     };
     Result<bool> read = read_xml_in_parts(archive_, index, plan, read_threads());
     if (!read) return read.failure();
