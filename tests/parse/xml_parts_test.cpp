@@ -224,6 +224,28 @@ TEST(XmlParts, APauseThatComesWithTheEndOfTheInput) {
   EXPECT_EQ(outcome.log, whole_events(whole));
 }
 
+// The parts count their elements into the entry's budget: beyond it the read gives up, and
+// reading in order fails at the element that crossed it.
+TEST(XmlParts, PartsBeyondTheElementBudgetGiveUp) {
+  const std::string document = "<book><meta/><data>" + rows(3000) + "</data></book>";  // 9003 elements
+  struct Case {
+    uint64_t max_elements;
+    bool read;
+  };
+  for (const Case& c : {Case{9003, true}, Case{9002, false}, Case{2, false}}) {
+    SCOPED_TRACE(c.max_elements);
+    RecordingPlan recording;
+    recording.plan.budget = {c.max_elements, 99};
+    Outcome outcome = recording.outcome(read_xml_text_in_parts(document, recording.plan, 4, 4096));
+    ASSERT_TRUE(outcome.read) << outcome.read.error();
+    EXPECT_EQ(*outcome.read, c.read);
+    if (c.read) {
+      EXPECT_GT(outcome.parts, 2u);
+      EXPECT_EQ(outcome.log, whole_events(document));
+    }
+  }
+}
+
 TEST(XmlParts, AFailureOfAbsorbEndsTheRead) {
   RecordingPlan recording;
   recording.plan.absorb = [](XmlHandler&) -> Result<bool> { return fail("too much"); };

@@ -94,7 +94,9 @@ void inflate(const ZipArchive& archive, uint64_t index, BlockQueue& blocks) {
 // The workers that parse the parts, and the parts' handlers until they are taken in.
 class PartParsers {
  public:
-  PartParsers(const XmlPartsPlan& plan, const XmlResumePoint& at, size_t workers) : plan_(plan), at_(at) {
+  // `elements`: those the head reported before the parts.
+  PartParsers(const XmlPartsPlan& plan, const XmlResumePoint& at, size_t workers, uint64_t elements)
+      : plan_(plan), at_(at), elements_(elements) {
     for (size_t i = 0; i < workers; ++i) {
       try {
         threads_.emplace_back([this] { work(); });
@@ -137,8 +139,10 @@ class PartParsers {
         if (failed_) return false;
         if (taken_ == parts_.size() || parts_[taken_].state == State::Waiting) return true;
         next = std::move(parts_[taken_].handler);
+        elements_ += parts_[taken_].elements;
         ++taken_;
       }
+      if (elements_ > plan_.budget.max_elements) return false;
       Result<bool> absorbed = plan_.absorb(*next);
       if (!absorbed || !*absorbed) return absorbed;
     }
@@ -149,6 +153,7 @@ class PartParsers {
   struct Part {
     std::unique_ptr<XmlHandler> handler;
     State state = State::Waiting;
+    uint64_t elements = 0;
   };
   struct Job {
     size_t index;
@@ -169,18 +174,20 @@ class PartParsers {
       }
       std::unique_ptr<XmlHandler> handler;
       bool parsed = false;
+      uint64_t elements = 0;
       try {
         handler = plan_.make_part(job.index);
-        XmlStream stream(*handler, at_, job.last, plan_.parts_may_replace_paused);
+        XmlStream stream(*handler, at_, job.last, plan_.parts_may_replace_paused, plan_.budget);
         Status status = stream.feed(job.text);
         if (status) status = stream.finish();
         parsed = status.ok();
+        elements = stream.elements();
       } catch (...) {
         parsed = false;
       }
       std::string().swap(job.text);
       std::lock_guard lock(mutex_);
-      parts_[job.index] = {std::move(handler), parsed ? State::Parsed : State::Failed};
+      parts_[job.index] = {std::move(handler), parsed ? State::Parsed : State::Failed, elements};
       if (!parsed) failed_ = true;
       changed_.notify_all();
     }
@@ -188,6 +195,7 @@ class PartParsers {
 
   const XmlPartsPlan& plan_;
   const XmlResumePoint at_;
+  uint64_t elements_;  // of the head and the parts taken in (calling thread only)
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Job> jobs_;
@@ -220,7 +228,7 @@ size_t last_cut(std::string_view text, std::string_view opener, size_t from) {
 
 // Reads the document: the start in order by the head, the rest in parts. False to give up.
 Result<bool> read(BlockQueue& blocks, const XmlPartsPlan& plan, size_t workers) {
-  XmlStream head(*plan.head, XmlStream::Options{.pausable = true});
+  XmlStream head(*plan.head, XmlStream::Options{.pausable = true, .budget = plan.budget});
   // What the head was fed, kept until the pause shows where the parts begin: the stream may
   // hold input back (see XmlStream), so the pause can lie in an earlier block. A start that
   // runs long is not kept: the head then reads on in order, and a pause after that gives up.
@@ -262,7 +270,7 @@ Result<bool> read(BlockQueue& blocks, const XmlPartsPlan& plan, size_t workers) 
   }
   fed.clear();
 
-  PartParsers parts(plan, *at, workers);
+  PartParsers parts(plan, *at, workers, head.elements());
   if (parts.workers() == 0) return false;
   const std::string opener = "<" + plan.cut_before;
   const size_t outstanding = parts.workers() * kPartsPerWorker;

@@ -44,6 +44,9 @@ struct XmlPartsPlan {
   // Whether a part may end the element paused at and begin another of its name in its place
   // (see XmlStream): for runs that go on in the next such element, as rows in the next sheet.
   bool parts_may_replace_paused = false;
+  // The elements the whole entry may hold (see ElementBudget). The head fails beyond it; parts
+  // that take the count beyond it give up, and reading in order then fails at the same element.
+  ElementBudget budget = {};
 };
 
 // Reads the entry as planned with up to `threads` threads. Answers true when it was read,

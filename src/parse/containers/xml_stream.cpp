@@ -44,6 +44,10 @@ constexpr uint64_t kMaxPendingBytesInPart = 4u << 20;
 // A resume point writes every prefix in scope out again; beyond these it is not offered.
 constexpr size_t kMaxResumeBindings = 256;
 constexpr size_t kMaxResumeBytes = 64u << 10;
+// The element budget of an entry: the floor is twice what an entry of 64 MiB (the size from
+// which the archive checks the compression ratio) can hold at four bytes an element ("<a/>").
+constexpr uint64_t kMinElementBudget = uint64_t{32} << 20;
+constexpr uint64_t kElementsPerCompressedByte = 4;
 // Up to this many prefixed attributes in one tag are checked for duplicates pair by pair.
 constexpr size_t kPairwiseAttributeCheck = 8;
 
@@ -135,6 +139,13 @@ void append_attribute_value(std::string_view text, std::string& out) {
 
 }  // namespace
 
+ElementBudget ElementBudget::for_entry(uint64_t compressed_size) {
+  uint64_t max = compressed_size > UINT64_MAX / kElementsPerCompressedByte
+                     ? UINT64_MAX
+                     : std::max(kMinElementBudget, compressed_size * kElementsPerCompressedByte);
+  return {max, compressed_size};
+}
+
 std::optional<std::string_view> XmlAttributes::find(std::string_view local) const {
   for (size_t i = 0; i < count_; ++i) {
     if (begin_[i].name.local == local) return begin_[i].value;
@@ -218,6 +229,9 @@ struct XmlStream::Impl {
   XML_Parser name_checker = nullptr;
 
   // --- pausing and parts --------------------------------------------------------------------------
+
+  ElementBudget budget;
+  uint64_t elements = 0;  // reported to the handler
 
   bool pausable = false;
   std::string open_names;  // the names of the open elements as written, back to back
@@ -557,6 +571,10 @@ struct XmlStream::Impl {
                           self->open_names.size()});
     if (self->pausable) self->open_names.append(raw);
     if (self->quiet) return;
+    if (++self->elements > self->budget.max_elements) {
+      self->stop(errors::too_many_elements(self->budget.max_elements, self->budget.compressed_size));
+      return;
+    }
     self->in_start = true;
     self->handler->on_start({self->uri_of(ns), element.local},
                             XmlAttributes(self->attributes.data(), self->attributes.size()));
@@ -728,6 +746,7 @@ XmlStream::XmlStream(XmlHandler& handler, Options options) : impl_(std::make_uni
   impl_->parser = parser;
   impl_->handler = &handler;
   impl_->pausable = options.pausable;
+  impl_->budget = options.budget;
   handler.stream_ = this;
   XML_SetUserData(parser, impl_.get());
   XML_SetElementHandler(parser, &Impl::start, &Impl::end);
@@ -740,8 +759,8 @@ XmlStream::XmlStream(XmlHandler& handler, Options options) : impl_(std::make_uni
 }
 
 XmlStream::XmlStream(XmlHandler& handler, const XmlResumePoint& at, bool runs_to_end,
-                     bool may_replace_innermost)
-    : XmlStream(handler) {
+                     bool may_replace_innermost, ElementBudget budget)
+    : XmlStream(handler, Options{.budget = budget}) {
   impl_->max_pending = kMaxPendingBytesInPart;
   if (!runs_to_end) {
     impl_->closing = at.closing;
@@ -762,6 +781,8 @@ XmlStream::~XmlStream() {
 void XmlStream::abort(std::string text) { impl_->stop(std::move(text)); }
 
 const XmlResumePoint* XmlStream::paused_at() const { return impl_->paused ? &impl_->resume : nullptr; }
+
+uint64_t XmlStream::elements() const { return impl_->elements; }
 
 Status XmlStream::feed(std::string_view chunk) {
   if (!impl_->stopped() && !chunk.empty()) impl_->parse(chunk, false);

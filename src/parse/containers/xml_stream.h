@@ -44,6 +44,18 @@ class XmlAttributes {
 
 class XmlStream;
 
+// How many elements a document may hold, for a workbook part that a ZIP entry inflates into:
+// a floor above what any entry small enough to escape the archive's ratio check can hold, and
+// beyond it a few elements per compressed byte. Real sheets hold well under two (writers that
+// repeat one row compress it to a repeat count); an entry made to inflate into a flood of tiny
+// elements holds tens, and parsing them all would take minutes.
+struct ElementBudget {
+  uint64_t max_elements = UINT64_MAX;
+  uint64_t compressed_size = 0;  // of the entry, for the failure text
+
+  static ElementBudget for_entry(uint64_t compressed_size);
+};
+
 // Receives the document's events. Views are valid only during the call.
 class XmlHandler {
  public:
@@ -84,6 +96,9 @@ class XmlStream {
   struct Options {
     // The handler may pause() the parse; names of open elements are kept for that.
     bool pausable = false;
+    // Beyond this many elements the parse fails with "More than {max} XML elements in a part
+    // of {compressed} compressed bytes".
+    ElementBudget budget = {};
   };
 
   explicit XmlStream(XmlHandler& handler) : XmlStream(handler, Options{}) {}
@@ -99,7 +114,7 @@ class XmlStream {
   // element declared what is in scope inside it: after it, the part would go on in a context
   // the document does not have.
   XmlStream(XmlHandler& handler, const XmlResumePoint& at, bool runs_to_end,
-            bool may_replace_innermost = false);
+            bool may_replace_innermost = false, ElementBudget budget = {});
   XmlStream(const XmlStream&) = delete;
   XmlStream& operator=(const XmlStream&) = delete;
   ~XmlStream();
@@ -114,6 +129,8 @@ class XmlStream {
   void abort(std::string text);
   // Where the handler paused the parse, or null.
   const XmlResumePoint* paused_at() const;
+  // The elements reported to the handler so far.
+  uint64_t elements() const;
 
  private:
   friend class XmlHandler;

@@ -384,6 +384,7 @@ struct ContentRead {
 // order.
 Result<ContentRead> read_content(const ZipArchive& archive, uint64_t content, size_t position,
                                  ContentPass pass, size_t threads) {
+  ElementBudget budget = ElementBudget::for_entry(archive.compressed_size(content).value_or(0));
   {
     ContentHandler head(position, pass);
     XmlPartsPlan plan;
@@ -391,6 +392,7 @@ Result<ContentRead> read_content(const ZipArchive& archive, uint64_t content, si
     // The prefix that every ODS program writes; a file that binds another is read in order.
     plan.cut_before = "table:table-row";
     plan.parts_may_replace_paused = true;
+    plan.budget = budget;
     plan.make_part = [](size_t) { return std::make_unique<ContentHandler>(SIZE_MAX, ContentPass::Part); };
     plan.absorb = [&head](XmlHandler& part) -> Result<bool> {
       return head.absorb(static_cast<ContentHandler&>(part));
@@ -400,7 +402,7 @@ Result<ContentRead> read_content(const ZipArchive& archive, uint64_t content, si
     if (*read) return ContentRead{std::move(head.names), std::move(head.wanted_range)};
   }
   ContentHandler handler(position, pass);
-  XmlStream stream(handler);
+  XmlStream stream(handler, XmlStream::Options{.budget = budget});
   Status streamed = archive.stream(content, [&stream](std::string_view chunk) { return stream.feed(chunk); });
   if (streamed) streamed = stream.finish();
   if (!streamed && !handler.stopped_early()) return streamed.failure();

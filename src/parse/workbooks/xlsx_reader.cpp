@@ -37,9 +37,16 @@ uint64_t shared_strings_budget(uint64_t compressed_size) {
   return std::max(kSharedStringsMinBudget, compressed_size * kSharedStringsPerCompressedByte);
 }
 
+// The elements a sheet's entry may hold. The shared strings are not held to it: their own
+// budget bounds them, and they are read in parts however tiny their items.
+ElementBudget sheet_element_budget(const ZipArchive& archive, uint64_t index) {
+  return ElementBudget::for_entry(archive.compressed_size(index).value_or(0));
+}
+
 // Streams an entry of the archive through a handler, in order.
-Status stream_in_order(const ZipArchive& archive, uint64_t index, XmlHandler& handler) {
-  XmlStream stream(handler);
+Status stream_in_order(const ZipArchive& archive, uint64_t index, XmlHandler& handler,
+                       ElementBudget budget = {}) {
+  XmlStream stream(handler, XmlStream::Options{.budget = budget});
   Status streamed = archive.stream(index, [&stream](std::string_view chunk) { return stream.feed(chunk); });
   if (streamed) streamed = stream.finish();
   return streamed;
@@ -463,7 +470,7 @@ class XlsxWorkbook : public Workbook {
     RangeBuilder cells = in_parts->has_value() ? std::move(**in_parts) : RangeBuilder(shared_);
     if (!in_parts->has_value()) {
       SheetHandler handler(cells, *shared_, date_styles_);
-      Status streamed = stream_in_order(archive_, *index, handler);
+      Status streamed = stream_in_order(archive_, *index, handler, sheet_element_budget(archive_, *index));
       if (!streamed) return xlsx_error(streamed.error());
     }
     Result<CellRange> range = cells.finish();
@@ -489,6 +496,7 @@ class XlsxWorkbook : public Workbook {
     XmlPartsPlan plan;
     plan.head = &head;
     plan.cut_before = "row";
+    plan.budget = sheet_element_budget(archive_, index);
     plan.make_part = [this](size_t part) {
       auto handler = std::make_unique<SheetPart>(shared_, date_styles_);
       if (part > 0) handler->begin_unnumbered();
