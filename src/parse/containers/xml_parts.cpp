@@ -8,6 +8,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vexmar::parse {
@@ -285,8 +286,11 @@ Result<bool> read(BlockQueue& blocks, const XmlPartsPlan& plan, size_t workers) 
       searched = carry.size() - std::min(carry.size(), opener.size());
       continue;
     }
-    parts.submit(carry.substr(0, cut), false);
-    carry.erase(0, cut);
+    // The part takes the carried text itself; only what follows the cut, less than a block
+    // as a rule, is copied.
+    std::string rest = carry.substr(cut);
+    carry.resize(cut);
+    parts.submit(std::exchange(carry, std::move(rest)), false);
     searched = carry.size() - std::min(carry.size(), opener.size());
     Result<bool> taken = parts.take_in(outstanding);
     if (!taken || !*taken) return taken;
