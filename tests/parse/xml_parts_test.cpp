@@ -225,21 +225,35 @@ TEST(XmlParts, APauseThatComesWithTheEndOfTheInput) {
 }
 
 // The parts count their elements into the entry's budget: beyond it the read gives up, and
-// reading in order fails at the element that crossed it.
-TEST(XmlParts, PartsBeyondTheElementBudgetGiveUp) {
+// reading in order fails at the element that crossed it; or, where reading in order never ends
+// early, the read fails at once.
+TEST(XmlParts, PartsBeyondTheElementBudgetGiveUpOrFail) {
   const std::string document = "<book><meta/><data>" + rows(3000) + "</data></book>";  // 9003 elements
   struct Case {
     uint64_t max_elements;
-    bool read;
+    bool ends_read;
+    Result<bool> read;
   };
-  for (const Case& c : {Case{9003, true}, Case{9002, false}, Case{2, false}}) {
+  const Case cases[] = {
+      {9003, false, true},
+      {9003, true, true},
+      {9002, false, false},
+      {9002, true, fail("More than 9002 XML elements in a part of 99 compressed bytes")},
+      {2, true, false},  // the head fails: reading in order tells
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.max_elements);
     RecordingPlan recording;
     recording.plan.budget = {c.max_elements, 99};
+    recording.plan.budget_ends_read = c.ends_read;
     Outcome outcome = recording.outcome(read_xml_text_in_parts(document, recording.plan, 4, 4096));
-    ASSERT_TRUE(outcome.read) << outcome.read.error();
-    EXPECT_EQ(*outcome.read, c.read);
-    if (c.read) {
+    ASSERT_EQ(outcome.read.ok(), c.read.ok());
+    if (!c.read) {
+      EXPECT_EQ(outcome.read.error(), c.read.error());
+      continue;
+    }
+    EXPECT_EQ(*outcome.read, *c.read);
+    if (*c.read) {
       EXPECT_GT(outcome.parts, 2u);
       EXPECT_EQ(outcome.log, whole_events(document));
     }

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "parse/parse_errors.h"
+
 namespace vexmar::parse {
 namespace {
 
@@ -143,8 +145,15 @@ class PartParsers {
         elements_ += parts_[taken_].elements;
         ++taken_;
       }
-      if (elements_ > plan_.budget.max_elements) return false;
+      bool over_budget = elements_ > plan_.budget.max_elements;
+      if (over_budget && !plan_.budget_ends_read) return false;
       Result<bool> absorbed = plan_.absorb(*next);
+      // Over the budget, a failure of absorb might come before or after the element that
+      // crossed it: reading in order tells.
+      if (over_budget) {
+        if (!absorbed || !*absorbed) return false;
+        return fail(errors::too_many_elements(plan_.budget.max_elements, plan_.budget.compressed_size));
+      }
       if (!absorbed || !*absorbed) return absorbed;
     }
   }

@@ -45,8 +45,12 @@ struct XmlPartsPlan {
   // (see XmlStream): for runs that go on in the next such element, as rows in the next sheet.
   bool parts_may_replace_paused = false;
   // The elements the whole entry may hold (see ElementBudget). The head fails beyond it; parts
-  // that take the count beyond it give up, and reading in order then fails at the same element.
+  // that take the count beyond it give up, and reading in order then fails at the same element,
+  // unless `budget_ends_read`: reading in order never ends early without a failure (as the
+  // reading of one ODS sheet stops after it), so the part that takes the count beyond the
+  // budget, once taken in, ends the read with the budget's failure at once.
   ElementBudget budget = {};
+  bool budget_ends_read = false;
 };
 
 // Reads the entry as planned with up to `threads` threads. Answers true when it was read,

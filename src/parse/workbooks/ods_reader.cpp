@@ -393,6 +393,7 @@ Result<ContentRead> read_content(const ZipArchive& archive, uint64_t content, si
     plan.cut_before = "table:table-row";
     plan.parts_may_replace_paused = true;
     plan.budget = budget;
+    plan.budget_ends_read = pass != ContentPass::Sheet;
     plan.make_part = [](size_t) { return std::make_unique<ContentHandler>(SIZE_MAX, ContentPass::Part); };
     plan.absorb = [&head](XmlHandler& part) -> Result<bool> {
       return head.absorb(static_cast<ContentHandler&>(part));
