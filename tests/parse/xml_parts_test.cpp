@@ -120,6 +120,17 @@ TEST(XmlParts, RowsLongerThanManyBlocksAreCutBetweenThem) {
   }
 }
 
+// A start longer than the head keeps (the sheets before the one asked for) is read by the head
+// in order, and the run after the pause still in parts.
+TEST(XmlParts, AFarPauseStillLeadsToParts) {
+  const std::string document =
+      "<book><meta>" + std::string(40u << 20, 'x') + "</meta><data>" + rows(3000) + "</data></book>";
+  Outcome outcome = read_in_parts(document, 4, 1u << 20);
+  ASSERT_TRUE(outcome.read) << outcome.read.error();
+  EXPECT_TRUE(*outcome.read);
+  EXPECT_EQ(outcome.log, whole_events(document));
+}
+
 // An entry of an archive inflates on a thread of its own; one too small to gain from parts is
 // left to the caller.
 TEST(XmlParts, AnArchiveEntryInflatesWhileItsPartsAreParsed) {

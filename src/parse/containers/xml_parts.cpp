@@ -22,7 +22,7 @@ constexpr size_t kBlockBytes = size_t{1} << 20;
 constexpr size_t kQueuedBlocks = 8;
 constexpr size_t kPartsPerWorker = 3;
 constexpr size_t kMaxWorkers = 8;
-// A start that runs this long before the pause is read on in order by the head, and a run
+// Of a start that runs long before the pause, the head keeps only about this much, and a run
 // without a place to cut for this long is read in order instead, in the bounded memory of a
 // stream.
 constexpr size_t kMaxHeldBytes = size_t{32} << 20;
@@ -239,27 +239,25 @@ size_t last_cut(std::string_view text, std::string_view opener, size_t from) {
 // Reads the document: the start in order by the head, the rest in parts. False to give up.
 Result<bool> read(BlockQueue& blocks, const XmlPartsPlan& plan, size_t workers) {
   XmlStream head(*plan.head, XmlStream::Options{.pausable = true, .budget = plan.budget});
-  // What the head was fed, kept until the pause shows where the parts begin: the stream may
-  // hold input back (see XmlStream), so the pause can lie in an earlier block. A start that
-  // runs long is not kept: the head then reads on in order, and a pause after that gives up.
+  // The last of what the head was fed, kept until the pause shows where the parts begin: the
+  // stream may hold input back (see XmlStream), so the pause can lie in an earlier block. A
+  // start that runs long (the sheets before the one asked for) is dropped as the head reads
+  // on; a pause in what was dropped gives up.
   std::deque<std::string> fed;
   size_t fed_bytes = 0;
-  bool keeping = true;
+  uint64_t fed_from = 0;  // where the first block kept begins in the document
   const XmlResumePoint* at = nullptr;
   while (at == nullptr) {
     std::optional<std::string> block = blocks.pop();
     if (!block) break;
     if (!head.feed(*block)) return false;
     at = head.paused_at();
-    if (!keeping) {
-      if (at != nullptr) return false;
-      continue;
-    }
     fed_bytes += block->size();
     fed.push_back(std::move(*block));
-    if (at == nullptr && fed_bytes > kMaxHeldBytes) {
-      keeping = false;
-      fed.clear();
+    while (at == nullptr && fed_bytes > kMaxHeldBytes && fed.size() > 1) {
+      fed_bytes -= fed.front().size();
+      fed_from += fed.front().size();
+      fed.pop_front();
     }
   }
   if (at == nullptr) {
@@ -268,11 +266,11 @@ Result<bool> read(BlockQueue& blocks, const XmlPartsPlan& plan, size_t workers) 
     Status finished = head.finish();
     at = head.paused_at();
     if (at == nullptr) return finished.ok();
-    if (!keeping) return false;
   }
+  if (at->offset < fed_from) return false;
 
   std::string carry;
-  uint64_t block_start = 0;
+  uint64_t block_start = fed_from;
   for (const std::string& block : fed) {
     uint64_t block_end = block_start + block.size();
     if (block_end > at->offset) carry.append(block, at->offset > block_start ? at->offset - block_start : 0);
