@@ -366,12 +366,19 @@ struct XmlStream::Impl {
   // Splits a name at its colon. False when a colon is where a prefixed name cannot have one:
   // first, last, twice, or before a character that cannot begin a name.
   bool split(const char* raw, QualifiedName& name) {
-    std::string_view whole(raw);
-    size_t at = whole.find(':');
-    if (at == std::string_view::npos) {
+    // One pass for the length and the first colon: names are short, and this runs for every
+    // element and attribute.
+    const char* colon = nullptr;
+    const char* end = raw;
+    for (; *end != '\0'; ++end) {
+      if (*end == ':' && colon == nullptr) colon = end;
+    }
+    std::string_view whole(raw, static_cast<size_t>(end - raw));
+    if (colon == nullptr) {
       name = {{}, whole};
       return true;
     }
+    size_t at = static_cast<size_t>(colon - raw);
     std::string_view local = whole.substr(at + 1);
     if (at == 0 || local.empty() || local.find(':') != std::string_view::npos ||
         !may_start_local(local.data()))

@@ -36,6 +36,9 @@ class XmlAttributes {
   std::optional<std::string_view> find(std::string_view local) const;
   // The value of the attribute with this namespace URI and local name.
   std::optional<std::string_view> find(std::string_view ns, std::string_view local) const;
+  // For handlers that look for several attributes in one pass.
+  const XmlAttribute* begin() const { return begin_; }
+  const XmlAttribute* end() const { return begin_ + count_; }
 
  private:
   const XmlAttribute* begin_;

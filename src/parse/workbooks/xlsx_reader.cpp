@@ -347,7 +347,21 @@ class SheetHandler : public XmlHandler {
     value_.clear();
     cell_row_ = row_;
     cell_column_ = next_column_;
-    if (auto r = attributes.find("r")) {
+    // The three attributes a cell may have, found in one pass (the first of each name, as
+    // XmlAttributes::find finds it): cells are most of a sheet's elements.
+    std::optional<std::string_view> r;
+    std::optional<std::string_view> type;
+    std::optional<std::string_view> style;
+    for (const XmlAttribute& attribute : attributes) {
+      std::string_view local = attribute.name.local;
+      if (local.size() != 1) continue;
+      std::optional<std::string_view>* slot = local[0] == 'r'   ? &r
+                                              : local[0] == 't' ? &type
+                                              : local[0] == 's' ? &style
+                                                                : nullptr;
+      if (slot != nullptr && !*slot) *slot = attribute.value;
+    }
+    if (r) {
       if (!row_known_) {
         abort(kRowUnknown);
         return;
@@ -360,11 +374,9 @@ class SheetHandler : public XmlHandler {
       cell_row_ = position->first;
       cell_column_ = position->second;
     }
-    auto type = attributes.find("t");
     type_ = type && !type->empty() ? type->front() : 'n';
     if (type == "inlineStr") type_ = 'i';
     if (type == "str") type_ = 'f';
-    auto style = attributes.find("s");
     auto style_index = style ? parse_int(*style) : std::nullopt;
     is_date_style_ = style_index && *style_index >= 0 &&
                      static_cast<size_t>(*style_index) < date_styles_.size() &&
