@@ -98,7 +98,7 @@ def main():
         # value: reading them all took minutes; beyond a few per compressed byte they are refused.
         for name in ("empty_rows.xlsx", "empty_cells.xlsx"):
             check(name, probe(name, 256), sheet_error(
-                f"More than {32 << 20} XML elements in a part of {made[name]['compressed']} compressed bytes"))
+                f"More than {64 << 20} XML elements in a part of {made[name]['compressed']} compressed bytes"))
 
         # A CR LF cut by the end of an inflated chunk is one line end.
         check("CR LF at a chunk's end", probe("crlf_at_chunk_end.xlsx", 256),

@@ -302,7 +302,7 @@ TEST(XmlStream, ElementsAreBoundedByTheEntrysBudget) {
     uint64_t max_elements;
   };
   const Case budgets[] = {
-      {0, 32u << 20}, {8u << 20, 32u << 20}, {9u << 20, 36u << 20}, {UINT64_MAX, UINT64_MAX}};
+      {0, 64u << 20}, {16u << 20, 64u << 20}, {17u << 20, 68u << 20}, {UINT64_MAX, UINT64_MAX}};
   for (const Case& c : budgets) {
     EXPECT_EQ(ElementBudget::for_entry(c.compressed).max_elements, c.max_elements) << c.compressed;
   }

@@ -44,9 +44,13 @@ constexpr uint64_t kMaxPendingBytesInPart = 4u << 20;
 // A resume point writes every prefix in scope out again; beyond these it is not offered.
 constexpr size_t kMaxResumeBindings = 256;
 constexpr size_t kMaxResumeBytes = 64u << 10;
-// The element budget of an entry: the floor is twice what an entry of 64 MiB (the size from
-// which the archive checks the compression ratio) can hold at four bytes an element ("<a/>").
-constexpr uint64_t kMinElementBudget = uint64_t{32} << 20;
+// The element budget of an entry. The floor is four times what an entry of 64 MiB (the size
+// from which the archive checks the compression ratio) can hold at four bytes an element
+// ("<a/>"), and twice the elements of a full sheet of a million rows by sixteen cells written
+// without references. Beyond it, four per compressed byte: XLSX writers stay near one, and
+// the densest LibreOffice writes (a million alike ODS rows, at the archive's largest ratio of
+// about 250) has 4.4, but then some four million elements in all, far below the floor.
+constexpr uint64_t kMinElementBudget = uint64_t{64} << 20;
 constexpr uint64_t kElementsPerCompressedByte = 4;
 // Up to this many prefixed attributes in one tag are checked for duplicates pair by pair.
 constexpr size_t kPairwiseAttributeCheck = 8;

@@ -48,10 +48,10 @@ class XmlAttributes {
 class XmlStream;
 
 // How many elements a document may hold, for a workbook part that a ZIP entry inflates into:
-// a floor above what any entry small enough to escape the archive's ratio check can hold, and
-// beyond it a few elements per compressed byte. Real sheets hold well under two (writers that
-// repeat one row compress it to a repeat count); an entry made to inflate into a flood of tiny
-// elements holds tens, and parsing them all would take minutes.
+// a floor far above what any entry small enough to escape the archive's ratio check can hold,
+// and beyond it four elements per compressed byte, which only a sheet of alike rows at the
+// archive's largest ratio comes near. An entry made to inflate into a flood of tiny elements
+// holds tens per compressed byte, and parsing them all would take minutes.
 struct ElementBudget {
   uint64_t max_elements = UINT64_MAX;
   uint64_t compressed_size = 0;  // of the entry, for the failure text
