@@ -185,5 +185,9 @@ inline const char* element_closed_before_its_part() {
   return "element closed before the part that opened it";
 }
 inline const char* markup_too_long() { return "markup too long"; }
+inline std::string too_many_elements(uint64_t max_elements, uint64_t compressed_size) {
+  return "More than " + std::to_string(max_elements) + " XML elements in a part of " +
+         std::to_string(compressed_size) + " compressed bytes";
+}
 
 }  // namespace vexmar::parse::errors

@@ -53,9 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   plan.head = &head;
   plan.cut_before = "row";
   plan.make_part = [](size_t) { return std::make_unique<Recorder>(); };
-  plan.absorb = [&parts_log](XmlHandler& part) {
+  plan.absorb = [&parts_log](XmlHandler& part) -> Result<bool> {
     parts_log += static_cast<Recorder&>(part).log;
-    return ok_status();
+    return true;
   };
   Result<bool> read = read_xml_text_in_parts(document, plan, 3, block_bytes);
   if (!read) std::abort();  // absorb never fails here

@@ -94,6 +94,12 @@ def main():
         # One cell named over and over: every repeat was kept until the end.
         check("repeated cell", probe("repeated_cell.xlsx", 256).get("ok", {}).get("columns"), ["7", "3"])
 
+        # Hundreds of millions of tiny elements, rows without number or cells of one row without
+        # value: reading them all took minutes; beyond a few per compressed byte they are refused.
+        for name in ("empty_rows.xlsx", "empty_cells.xlsx"):
+            check(name, probe(name, 256), sheet_error(
+                f"More than {64 << 20} XML elements in a part of {made[name]['compressed']} compressed bytes"))
+
         # A CR LF cut by the end of an inflated chunk is one line end.
         check("CR LF at a chunk's end", probe("crlf_at_chunk_end.xlsx", 256),
               sheet_error(made["crlf_at_chunk_end.xlsx"]["error"]))

@@ -56,9 +56,9 @@ struct RecordingPlan {
       ++made;
       return std::make_unique<Recorder>();
     };
-    plan.absorb = [this](XmlHandler& part) {
+    plan.absorb = [this](XmlHandler& part) -> Result<bool> {
       parts_log += static_cast<Recorder&>(part).log;
-      return ok_status();
+      return true;
     };
   }
   Outcome outcome(Result<bool> read) { return {std::move(read), made, head.log + parts_log}; }
@@ -99,6 +99,36 @@ TEST(XmlParts, ALongRunIsReadInPartsWithTheEventsOfTheWholeDocument) {
     }
     EXPECT_EQ(outcome.log, whole_events(document));
   }
+}
+
+// Rows that each run over many blocks are cut where the next row starts, the opener of which
+// may itself be split between blocks.
+TEST(XmlParts, RowsLongerThanManyBlocksAreCutBetweenThem) {
+  std::string document = "<book><data>";
+  for (int i = 0; i < 40; ++i) {
+    document +=
+        "<row n=\"" + std::to_string(i) + "\"><c>" + std::string(20000 + i, 'a' + i % 26) + "</c></row>";
+  }
+  document += "</data></book>";
+  for (size_t block_bytes : {size_t{3}, size_t{4096}, size_t{4099}}) {
+    SCOPED_TRACE(block_bytes);
+    Outcome outcome = read_in_parts(document, 4, block_bytes);
+    ASSERT_TRUE(outcome.read) << outcome.read.error();
+    EXPECT_TRUE(*outcome.read);
+    EXPECT_EQ(outcome.parts, 40u);
+    EXPECT_EQ(outcome.log, whole_events(document));
+  }
+}
+
+// A start longer than the head keeps (the sheets before the one asked for) is read by the head
+// in order, and the run after the pause still in parts.
+TEST(XmlParts, AFarPauseStillLeadsToParts) {
+  const std::string document =
+      "<book><meta>" + std::string(40u << 20, 'x') + "</meta><data>" + rows(3000) + "</data></book>";
+  Outcome outcome = read_in_parts(document, 4, 1u << 20);
+  ASSERT_TRUE(outcome.read) << outcome.read.error();
+  EXPECT_TRUE(*outcome.read);
+  EXPECT_EQ(outcome.log, whole_events(document));
 }
 
 // An entry of an archive inflates on a thread of its own; one too small to gain from parts is
@@ -156,6 +186,39 @@ TEST(XmlParts, GivesUpWhereThePartsWouldNotBeTheDocument) {
   }
 }
 
+// Where allowed, a part may end the paused element and begin the next of its name (a run that
+// goes on in the next sheet), unless that element declared a prefix: the part would then go on
+// with the prefix in scope where the document has it no longer.
+TEST(XmlParts, APartMayReplaceThePausedElementWhereAllowed) {
+  struct Case {
+    const char* name;
+    std::string document;
+    bool allowed;
+    bool read;
+  };
+  const std::string two_runs = "<book><data>" + rows(1000) + "</data><data>" + rows(1000) + "</data></book>";
+  const std::string declaring =
+      "<book><data xmlns:x=\"urn:x\">" + rows(1000) + "</data><data>" + rows(1000) + "<x:row/></data></book>";
+  const Case cases[] = {
+      {"allowed", two_runs, true, true},
+      {"not allowed", two_runs, false, false},
+      {"the paused element declares a prefix", declaring, true, false},
+      {"another element in its place",
+       "<book><data>" + rows(1000) + "</data><other>" + rows(1000) + "</other></book>", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingPlan recording;
+    recording.plan.parts_may_replace_paused = c.allowed;
+    Outcome outcome = recording.outcome(read_xml_text_in_parts(c.document, recording.plan, 4, 4096));
+    ASSERT_TRUE(outcome.read) << outcome.read.error();
+    EXPECT_EQ(*outcome.read, c.read);
+    if (*outcome.read) {
+      EXPECT_EQ(outcome.log, whole_events(c.document));
+    }
+  }
+}
+
 // Input the head's stream held back reaches it only at the end, pause and all: a fault after
 // it still gives up, and without one the parts read.
 TEST(XmlParts, APauseThatComesWithTheEndOfTheInput) {
@@ -172,9 +235,45 @@ TEST(XmlParts, APauseThatComesWithTheEndOfTheInput) {
   EXPECT_EQ(outcome.log, whole_events(whole));
 }
 
+// The parts count their elements into the entry's budget: beyond it the read gives up, and
+// reading in order fails at the element that crossed it; or, where reading in order never ends
+// early, the read fails at once.
+TEST(XmlParts, PartsBeyondTheElementBudgetGiveUpOrFail) {
+  const std::string document = "<book><meta/><data>" + rows(3000) + "</data></book>";  // 9003 elements
+  struct Case {
+    uint64_t max_elements;
+    bool ends_read;
+    Result<bool> read;
+  };
+  const Case cases[] = {
+      {9003, false, true},
+      {9003, true, true},
+      {9002, false, false},
+      {9002, true, fail("More than 9002 XML elements in a part of 99 compressed bytes")},
+      {2, true, false},  // the head fails: reading in order tells
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.max_elements);
+    RecordingPlan recording;
+    recording.plan.budget = {c.max_elements, 99};
+    recording.plan.budget_ends_read = c.ends_read;
+    Outcome outcome = recording.outcome(read_xml_text_in_parts(document, recording.plan, 4, 4096));
+    ASSERT_EQ(outcome.read.ok(), c.read.ok());
+    if (!c.read) {
+      EXPECT_EQ(outcome.read.error(), c.read.error());
+      continue;
+    }
+    EXPECT_EQ(*outcome.read, *c.read);
+    if (*c.read) {
+      EXPECT_GT(outcome.parts, 2u);
+      EXPECT_EQ(outcome.log, whole_events(document));
+    }
+  }
+}
+
 TEST(XmlParts, AFailureOfAbsorbEndsTheRead) {
   RecordingPlan recording;
-  recording.plan.absorb = [](XmlHandler&) -> Status { return fail("too much"); };
+  recording.plan.absorb = [](XmlHandler&) -> Result<bool> { return fail("too much"); };
   Result<bool> read =
       read_xml_text_in_parts("<book><data>" + rows(1000) + "</data></book>", recording.plan, 4, 4096);
   ASSERT_FALSE(read);

@@ -294,6 +294,36 @@ TEST(XmlStream, NestingAndSingleMarkupAreBounded) {
   EXPECT_EQ(stream.finish().error(), fed.error());
 }
 
+// An entry's element budget: a floor, then four elements per compressed byte; a document of
+// more elements fails at the first one beyond it, with a text that names no place.
+TEST(XmlStream, ElementsAreBoundedByTheEntrysBudget) {
+  struct Case {
+    uint64_t compressed;
+    uint64_t max_elements;
+  };
+  const Case budgets[] = {
+      {0, 64u << 20}, {16u << 20, 64u << 20}, {17u << 20, 68u << 20}, {UINT64_MAX, UINT64_MAX}};
+  for (const Case& c : budgets) {
+    EXPECT_EQ(ElementBudget::for_entry(c.compressed).max_elements, c.max_elements) << c.compressed;
+  }
+
+  const std::string document = "<r><a/>text<b><c/></b></r>";  // four elements
+  for (uint64_t max_elements : {3u, 4u}) {
+    Recorder recorder;
+    XmlStream stream(recorder, XmlStream::Options{.budget = {max_elements, 1234}});
+    Status fed = stream.feed(document);
+    if (fed) fed = stream.finish();
+    if (max_elements == 4) {
+      EXPECT_TRUE(fed) << fed.error();
+      EXPECT_EQ(stream.elements(), 4u);
+    } else {
+      ASSERT_FALSE(fed);
+      EXPECT_EQ(fed.error(), "More than 3 XML elements in a part of 1234 compressed bytes");
+      EXPECT_EQ(recorder.log, "<r><a></a>text<b>");
+    }
+  }
+}
+
 // A document fed in two pieces, cut after `cut` bytes.
 Result<std::string> events_cut_at(std::string_view document, size_t cut) {
   Recorder recorder;

@@ -8,7 +8,10 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "parse/parse_errors.h"
 
 namespace vexmar::parse {
 namespace {
@@ -19,7 +22,7 @@ constexpr size_t kBlockBytes = size_t{1} << 20;
 constexpr size_t kQueuedBlocks = 8;
 constexpr size_t kPartsPerWorker = 3;
 constexpr size_t kMaxWorkers = 8;
-// A start that runs this long before the pause is read on in order by the head, and a run
+// Of a start that runs long before the pause, the head keeps only about this much, and a run
 // without a place to cut for this long is read in order instead, in the bounded memory of a
 // stream.
 constexpr size_t kMaxHeldBytes = size_t{32} << 20;
@@ -94,7 +97,9 @@ void inflate(const ZipArchive& archive, uint64_t index, BlockQueue& blocks) {
 // The workers that parse the parts, and the parts' handlers until they are taken in.
 class PartParsers {
  public:
-  PartParsers(const XmlPartsPlan& plan, const XmlResumePoint& at, size_t workers) : plan_(plan), at_(at) {
+  // `elements`: those the head reported before the parts.
+  PartParsers(const XmlPartsPlan& plan, const XmlResumePoint& at, size_t workers, uint64_t elements)
+      : plan_(plan), at_(at), elements_(elements) {
     for (size_t i = 0; i < workers; ++i) {
       try {
         threads_.emplace_back([this] { work(); });
@@ -137,10 +142,19 @@ class PartParsers {
         if (failed_) return false;
         if (taken_ == parts_.size() || parts_[taken_].state == State::Waiting) return true;
         next = std::move(parts_[taken_].handler);
+        elements_ += parts_[taken_].elements;
         ++taken_;
       }
-      Status absorbed = plan_.absorb(*next);
-      if (!absorbed) return absorbed.failure();
+      bool over_budget = elements_ > plan_.budget.max_elements;
+      if (over_budget && !plan_.budget_ends_read) return false;
+      Result<bool> absorbed = plan_.absorb(*next);
+      // Over the budget, a failure of absorb might come before or after the element that
+      // crossed it: reading in order tells.
+      if (over_budget) {
+        if (!absorbed || !*absorbed) return false;
+        return fail(errors::too_many_elements(plan_.budget.max_elements, plan_.budget.compressed_size));
+      }
+      if (!absorbed || !*absorbed) return absorbed;
     }
   }
 
@@ -149,6 +163,7 @@ class PartParsers {
   struct Part {
     std::unique_ptr<XmlHandler> handler;
     State state = State::Waiting;
+    uint64_t elements = 0;
   };
   struct Job {
     size_t index;
@@ -169,18 +184,20 @@ class PartParsers {
       }
       std::unique_ptr<XmlHandler> handler;
       bool parsed = false;
+      uint64_t elements = 0;
       try {
         handler = plan_.make_part(job.index);
-        XmlStream stream(*handler, at_, job.last);
+        XmlStream stream(*handler, at_, job.last, plan_.parts_may_replace_paused, plan_.budget);
         Status status = stream.feed(job.text);
         if (status) status = stream.finish();
         parsed = status.ok();
+        elements = stream.elements();
       } catch (...) {
         parsed = false;
       }
       std::string().swap(job.text);
       std::lock_guard lock(mutex_);
-      parts_[job.index] = {std::move(handler), parsed ? State::Parsed : State::Failed};
+      parts_[job.index] = {std::move(handler), parsed ? State::Parsed : State::Failed, elements};
       if (!parsed) failed_ = true;
       changed_.notify_all();
     }
@@ -188,6 +205,7 @@ class PartParsers {
 
   const XmlPartsPlan& plan_;
   const XmlResumePoint at_;
+  uint64_t elements_;  // of the head and the parts taken in (calling thread only)
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Job> jobs_;
@@ -199,16 +217,20 @@ class PartParsers {
 };
 
 // Where the last part may end in `text`: before the last "<{name}" that starts a tag of that
-// name, if it is not at the very start; npos when there is none.
-size_t last_cut(std::string_view text, std::string_view opener) {
-  size_t at = text.size();
+// name at `from` or later, if it is not at the very start; npos when there is none. Only
+// text from `from` on is looked at, so that a long run without a cut is searched once, not
+// again with every block that lengthens it.
+size_t last_cut(std::string_view text, std::string_view opener, size_t from) {
+  if (from >= text.size()) return std::string_view::npos;
+  std::string_view window = text.substr(from);
+  size_t at = window.size();
   while (at > 0) {
-    at = text.rfind(opener, at - 1);
-    if (at == std::string_view::npos || at == 0) return std::string_view::npos;
+    at = window.rfind(opener, at - 1);
+    if (at == std::string_view::npos || from + at == 0) return std::string_view::npos;
     size_t after = at + opener.size();
-    if (after < text.size()) {
-      char c = text[after];
-      if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/') return at;
+    if (after < window.size()) {
+      char c = window[after];
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/') return from + at;
     }
   }
   return std::string_view::npos;
@@ -216,28 +238,26 @@ size_t last_cut(std::string_view text, std::string_view opener) {
 
 // Reads the document: the start in order by the head, the rest in parts. False to give up.
 Result<bool> read(BlockQueue& blocks, const XmlPartsPlan& plan, size_t workers) {
-  XmlStream head(*plan.head, XmlStream::Options{.pausable = true});
-  // What the head was fed, kept until the pause shows where the parts begin: the stream may
-  // hold input back (see XmlStream), so the pause can lie in an earlier block. A start that
-  // runs long is not kept: the head then reads on in order, and a pause after that gives up.
+  XmlStream head(*plan.head, XmlStream::Options{.pausable = true, .budget = plan.budget});
+  // The last of what the head was fed, kept until the pause shows where the parts begin: the
+  // stream may hold input back (see XmlStream), so the pause can lie in an earlier block. A
+  // start that runs long (the sheets before the one asked for) is dropped as the head reads
+  // on; a pause in what was dropped gives up.
   std::deque<std::string> fed;
   size_t fed_bytes = 0;
-  bool keeping = true;
+  uint64_t fed_from = 0;  // where the first block kept begins in the document
   const XmlResumePoint* at = nullptr;
   while (at == nullptr) {
     std::optional<std::string> block = blocks.pop();
     if (!block) break;
     if (!head.feed(*block)) return false;
     at = head.paused_at();
-    if (!keeping) {
-      if (at != nullptr) return false;
-      continue;
-    }
     fed_bytes += block->size();
     fed.push_back(std::move(*block));
-    if (at == nullptr && fed_bytes > kMaxHeldBytes) {
-      keeping = false;
-      fed.clear();
+    while (at == nullptr && fed_bytes > kMaxHeldBytes && fed.size() > 1) {
+      fed_bytes -= fed.front().size();
+      fed_from += fed.front().size();
+      fed.pop_front();
     }
   }
   if (at == nullptr) {
@@ -246,11 +266,11 @@ Result<bool> read(BlockQueue& blocks, const XmlPartsPlan& plan, size_t workers) 
     Status finished = head.finish();
     at = head.paused_at();
     if (at == nullptr) return finished.ok();
-    if (!keeping) return false;
   }
+  if (at->offset < fed_from) return false;
 
   std::string carry;
-  uint64_t block_start = 0;
+  uint64_t block_start = fed_from;
   for (const std::string& block : fed) {
     uint64_t block_end = block_start + block.size();
     if (block_end > at->offset) carry.append(block, at->offset > block_start ? at->offset - block_start : 0);
@@ -258,19 +278,27 @@ Result<bool> read(BlockQueue& blocks, const XmlPartsPlan& plan, size_t workers) 
   }
   fed.clear();
 
-  PartParsers parts(plan, *at, workers);
+  PartParsers parts(plan, *at, workers, head.elements());
   if (parts.workers() == 0) return false;
   const std::string opener = "<" + plan.cut_before;
   const size_t outstanding = parts.workers() * kPartsPerWorker;
+  // The carried text before this holds no cut: an opener there would have been found, or,
+  // ending within the opener's length of the end, still waits for the byte that follows it.
+  size_t searched = 0;
   while (std::optional<std::string> block = blocks.pop()) {
     carry.append(*block);
-    size_t cut = last_cut(carry, opener);
+    size_t cut = last_cut(carry, opener, searched);
     if (cut == std::string::npos) {
       if (carry.size() > kMaxHeldBytes) return false;
+      searched = carry.size() - std::min(carry.size(), opener.size());
       continue;
     }
-    parts.submit(carry.substr(0, cut), false);
-    carry.erase(0, cut);
+    // The part takes the carried text itself; only what follows the cut, less than a block
+    // as a rule, is copied.
+    std::string rest = carry.substr(cut);
+    carry.resize(cut);
+    parts.submit(std::exchange(carry, std::move(rest)), false);
+    searched = carry.size() - std::min(carry.size(), opener.size());
     Result<bool> taken = parts.take_in(outstanding);
     if (!taken || !*taken) return taken;
   }

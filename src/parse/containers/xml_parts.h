@@ -30,15 +30,27 @@ struct XmlPartsPlan {
   // Parses the document's start in order; pauses where the parts begin. If it never pauses,
   // it parses the whole document, in order.
   XmlHandler* head = nullptr;
-  // The local name of the elements before which the run is cut ("row"). A cut that lands
-  // anywhere but between two of them (in a comment, say) makes a part fail.
+  // The name of the elements before which the run is cut, as written, prefix and all ("row",
+  // "table:table-row"). A cut that lands anywhere but between two of them (in a comment, say)
+  // makes a part fail; a run whose elements are written otherwise is read in order.
   std::string cut_before;
   // The handler of part `index` (0: the part right after the pause); called on the workers.
   std::function<std::unique_ptr<XmlHandler>(size_t index)> make_part;
   // Takes in a part's handler after its part parsed; called in document order on the
-  // calling thread. A failure ends the read with that failure: only for failures whose text
-  // reading in order gives as well, at the same element or before it.
-  std::function<Status(XmlHandler& part)> absorb;
+  // calling thread. Answers true when taken in, false to give up (the entry is then read in
+  // order). A failure ends the read with that failure: only for failures whose text reading
+  // in order gives as well, at the same element or before it.
+  std::function<Result<bool>(XmlHandler& part)> absorb;
+  // Whether a part may end the element paused at and begin another of its name in its place
+  // (see XmlStream): for runs that go on in the next such element, as rows in the next sheet.
+  bool parts_may_replace_paused = false;
+  // The elements the whole entry may hold (see ElementBudget). The head fails beyond it; parts
+  // that take the count beyond it give up, and reading in order then fails at the same element,
+  // unless `budget_ends_read`: reading in order never ends early without a failure (as the
+  // reading of one ODS sheet stops after it), so the part that takes the count beyond the
+  // budget, once taken in, ends the read with the budget's failure at once.
+  ElementBudget budget = {};
+  bool budget_ends_read = false;
 };
 
 // Reads the entry as planned with up to `threads` threads. Answers true when it was read,

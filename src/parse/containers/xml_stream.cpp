@@ -44,6 +44,14 @@ constexpr uint64_t kMaxPendingBytesInPart = 4u << 20;
 // A resume point writes every prefix in scope out again; beyond these it is not offered.
 constexpr size_t kMaxResumeBindings = 256;
 constexpr size_t kMaxResumeBytes = 64u << 10;
+// The element budget of an entry. The floor is four times what an entry of 64 MiB (the size
+// from which the archive checks the compression ratio) can hold at four bytes an element
+// ("<a/>"), and twice the elements of a full sheet of a million rows by sixteen cells written
+// without references. Beyond it, four per compressed byte: XLSX writers stay near one, and
+// the densest LibreOffice writes (a million alike ODS rows, at the archive's largest ratio of
+// about 250) has 4.4, but then some four million elements in all, far below the floor.
+constexpr uint64_t kMinElementBudget = uint64_t{64} << 20;
+constexpr uint64_t kElementsPerCompressedByte = 4;
 // Up to this many prefixed attributes in one tag are checked for duplicates pair by pair.
 constexpr size_t kPairwiseAttributeCheck = 8;
 
@@ -135,6 +143,13 @@ void append_attribute_value(std::string_view text, std::string& out) {
 
 }  // namespace
 
+ElementBudget ElementBudget::for_entry(uint64_t compressed_size) {
+  uint64_t max = compressed_size > UINT64_MAX / kElementsPerCompressedByte
+                     ? UINT64_MAX
+                     : std::max(kMinElementBudget, compressed_size * kElementsPerCompressedByte);
+  return {max, compressed_size};
+}
+
 std::optional<std::string_view> XmlAttributes::find(std::string_view local) const {
   for (size_t i = 0; i < count_; ++i) {
     if (begin_[i].name.local == local) return begin_[i].value;
@@ -219,6 +234,9 @@ struct XmlStream::Impl {
 
   // --- pausing and parts --------------------------------------------------------------------------
 
+  ElementBudget budget;
+  uint64_t elements = 0;  // reported to the handler
+
   bool pausable = false;
   std::string open_names;  // the names of the open elements as written, back to back
   bool in_start = false;   // inside the handler's on_start, where it may pause
@@ -229,8 +247,10 @@ struct XmlStream::Impl {
   bool quiet = false;
   std::string closing;
   // In a part that ends before the document does: the depth it begins at, which it may not
-  // leave (what follows it is parsed in the context it began in).
+  // leave (what follows it is parsed in the context it began in), except, where allowed, to
+  // replace the innermost element open there by another.
   size_t floor_depth = 0;
+  bool may_replace_innermost = false;
 
   Impl() {
     slots.assign(16, Slot{0, kNoBinding});
@@ -350,12 +370,19 @@ struct XmlStream::Impl {
   // Splits a name at its colon. False when a colon is where a prefixed name cannot have one:
   // first, last, twice, or before a character that cannot begin a name.
   bool split(const char* raw, QualifiedName& name) {
-    std::string_view whole(raw);
-    size_t at = whole.find(':');
-    if (at == std::string_view::npos) {
+    // One pass for the length and the first colon: names are short, and this runs for every
+    // element and attribute.
+    const char* colon = nullptr;
+    const char* end = raw;
+    for (; *end != '\0'; ++end) {
+      if (*end == ':' && colon == nullptr) colon = end;
+    }
+    std::string_view whole(raw, static_cast<size_t>(end - raw));
+    if (colon == nullptr) {
       name = {{}, whole};
       return true;
     }
+    size_t at = static_cast<size_t>(colon - raw);
     std::string_view local = whole.substr(at + 1);
     if (at == 0 || local.empty() || local.find(':') != std::string_view::npos ||
         !may_start_local(local.data()))
@@ -527,6 +554,7 @@ struct XmlStream::Impl {
       at.closing.insert(0, "</" + std::string(name) + ">");
     }
     if (at.opening.size() > kMaxResumeBytes) return false;
+    at.innermost_declares = bindings.size() > open.back().bindings;
     at.offset = static_cast<uint64_t>(XML_GetCurrentByteIndex(parser)) + static_cast<uint64_t>(count);
     resume = std::move(at);
     paused = true;
@@ -554,6 +582,10 @@ struct XmlStream::Impl {
                           self->open_names.size()});
     if (self->pausable) self->open_names.append(raw);
     if (self->quiet) return;
+    if (++self->elements > self->budget.max_elements) {
+      self->stop(errors::too_many_elements(self->budget.max_elements, self->budget.compressed_size));
+      return;
+    }
     self->in_start = true;
     self->handler->on_start({self->uri_of(ns), element.local},
                             XmlAttributes(self->attributes.data(), self->attributes.size()));
@@ -563,7 +595,8 @@ struct XmlStream::Impl {
   static void end(void* data, const XML_Char* raw) {
     auto* self = static_cast<Impl*>(data);
     if (self->stopped()) return;
-    if (!self->quiet && self->open.size() <= self->floor_depth) {
+    bool replaces_innermost = self->may_replace_innermost && self->open.size() == self->floor_depth;
+    if (!self->quiet && self->open.size() <= self->floor_depth && !replaces_innermost) {
       self->fail_here(errors::element_closed_before_its_part());
       return;
     }
@@ -724,6 +757,7 @@ XmlStream::XmlStream(XmlHandler& handler, Options options) : impl_(std::make_uni
   impl_->parser = parser;
   impl_->handler = &handler;
   impl_->pausable = options.pausable;
+  impl_->budget = options.budget;
   handler.stream_ = this;
   XML_SetUserData(parser, impl_.get());
   XML_SetElementHandler(parser, &Impl::start, &Impl::end);
@@ -735,11 +769,14 @@ XmlStream::XmlStream(XmlHandler& handler, Options options) : impl_(std::make_uni
   XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
 }
 
-XmlStream::XmlStream(XmlHandler& handler, const XmlResumePoint& at, bool runs_to_end) : XmlStream(handler) {
+XmlStream::XmlStream(XmlHandler& handler, const XmlResumePoint& at, bool runs_to_end,
+                     bool may_replace_innermost, ElementBudget budget)
+    : XmlStream(handler, Options{.budget = budget}) {
   impl_->max_pending = kMaxPendingBytesInPart;
   if (!runs_to_end) {
     impl_->closing = at.closing;
     impl_->floor_depth = at.depth;
+    impl_->may_replace_innermost = may_replace_innermost && !at.innermost_declares;
   }
   // Complete start tags: expat reports each of them before this returns.
   impl_->quiet = true;
@@ -755,6 +792,8 @@ XmlStream::~XmlStream() {
 void XmlStream::abort(std::string text) { impl_->stop(std::move(text)); }
 
 const XmlResumePoint* XmlStream::paused_at() const { return impl_->paused ? &impl_->resume : nullptr; }
+
+uint64_t XmlStream::elements() const { return impl_->elements; }
 
 Status XmlStream::feed(std::string_view chunk) {
   if (!impl_->stopped() && !chunk.empty()) impl_->parse(chunk, false);

@@ -36,6 +36,9 @@ class XmlAttributes {
   std::optional<std::string_view> find(std::string_view local) const;
   // The value of the attribute with this namespace URI and local name.
   std::optional<std::string_view> find(std::string_view ns, std::string_view local) const;
+  // For handlers that look for several attributes in one pass.
+  const XmlAttribute* begin() const { return begin_; }
+  const XmlAttribute* end() const { return begin_ + count_; }
 
  private:
   const XmlAttribute* begin_;
@@ -43,6 +46,18 @@ class XmlAttributes {
 };
 
 class XmlStream;
+
+// How many elements a document may hold, for a workbook part that a ZIP entry inflates into:
+// a floor far above what any entry small enough to escape the archive's ratio check can hold,
+// and beyond it four elements per compressed byte, which only a sheet of alike rows at the
+// archive's largest ratio comes near. An entry made to inflate into a flood of tiny elements
+// holds tens per compressed byte, and parsing them all would take minutes.
+struct ElementBudget {
+  uint64_t max_elements = UINT64_MAX;
+  uint64_t compressed_size = 0;  // of the entry, for the failure text
+
+  static ElementBudget for_entry(uint64_t compressed_size);
+};
 
 // Receives the document's events. Views are valid only during the call.
 class XmlHandler {
@@ -74,6 +89,9 @@ struct XmlResumePoint {
   std::string opening;  // start tags reopening the open elements, declaring what is in scope
   std::string closing;  // end tags closing them again
   size_t depth = 0;     // the number of open elements
+  // Whether the innermost open element (the paused one) declared a prefix or the default
+  // namespace itself.
+  bool innermost_declares = false;
 };
 
 class XmlStream {
@@ -81,6 +99,9 @@ class XmlStream {
   struct Options {
     // The handler may pause() the parse; names of open elements are kept for that.
     bool pausable = false;
+    // Beyond this many elements the parse fails with "More than {max} XML elements in a part
+    // of {compressed} compressed bytes".
+    ElementBudget budget = {};
   };
 
   explicit XmlStream(XmlHandler& handler) : XmlStream(handler, Options{}) {}
@@ -90,8 +111,13 @@ class XmlStream {
   // events. Unless `runs_to_end`, finish() closes them again, and the part fails when it ends
   // with elements of its own still open or closes one of the reopened ones. A part is held to a bound on a
   // single piece of markup somewhat tighter than a whole document's, so that a part fed whole never passes
-  // where the document, cut anywhere, would fail on that bound.
-  XmlStream(XmlHandler& handler, const XmlResumePoint& at, bool runs_to_end);
+  // where the document, cut anywhere, would fail on that bound. With `may_replace_innermost`,
+  // a part that does not run to the end may close the innermost reopened element and open
+  // another in its place (a sheet that ends and the next that begins in one part), unless that
+  // element declared what is in scope inside it: after it, the part would go on in a context
+  // the document does not have.
+  XmlStream(XmlHandler& handler, const XmlResumePoint& at, bool runs_to_end,
+            bool may_replace_innermost = false, ElementBudget budget = {});
   XmlStream(const XmlStream&) = delete;
   XmlStream& operator=(const XmlStream&) = delete;
   ~XmlStream();
@@ -106,6 +132,8 @@ class XmlStream {
   void abort(std::string text);
   // Where the handler paused the parse, or null.
   const XmlResumePoint* paused_at() const;
+  // The elements reported to the handler so far.
+  uint64_t elements() const;
 
  private:
   friend class XmlHandler;

@@ -7,8 +7,10 @@
 #include <charconv>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "parse/containers/xml_parts.h"
 #include "parse/containers/xml_stream.h"
 #include "parse/containers/zip_archive.h"
 #include "parse/parse_errors.h"
@@ -58,14 +60,22 @@ ValueKind value_kind(std::optional<std::string_view> type) {
 
 // What a pass over content.xml is for: opening takes every sheet name and, on the way, the first
 // sheet's cells while they stay small; reading a sheet takes its cells and stops after it
-// (nothing later can change it), leaving the names incomplete.
-enum class ContentPass : uint8_t { Opening, Sheet };
+// (nothing later can change it), leaving the names incomplete. A part of either (see
+// read_xml_in_parts) begins among the rows of the wanted sheet and takes their cells, counting
+// rows from its own start, and the names of the sheets that begin in it.
+enum class ContentPass : uint8_t { Opening, Sheet, Part };
 
 // Collects the names of the sheets and the cells of one, the `wanted` sheet (its position
-// among the sheets). A sheet that breaks a bound fails alone: the names are still needed.
+// among the sheets). A sheet that breaks a bound fails alone: the names are still needed. The
+// head of a read in parts pauses at the wanted sheet's start and takes in the parts.
 class ContentHandler : public XmlHandler {
  public:
-  ContentHandler(size_t wanted, ContentPass pass) : wanted_(wanted), pass_(pass) {}
+  ContentHandler(size_t wanted, ContentPass pass) : wanted_(wanted), pass_(pass) {
+    if (pass == ContentPass::Part) {
+      table_depth_ = 1;
+      builder_.emplace();
+    }
+  }
 
   std::vector<std::string> names;
   // The wanted sheet's used range or failure; empty when the document holds no such sheet, or
@@ -75,6 +85,35 @@ class ContentHandler : public XmlHandler {
   // Whether the parse ended because the wanted sheet was complete (its failure text is then
   // no failure).
   bool stopped_early() const { return stopped_early_; }
+
+  // Takes in a part's cells while the wanted sheet is being built, with the bounds on the
+  // whole sheet checked as reading in order checks them, and the names of the sheets that
+  // begin in it. False when the part crosses more than one such bound: which one reading in
+  // order meets first is not known here.
+  bool absorb(ContentHandler& part) {
+    if (builder_) {
+      bool rows_over = part.row_extent_ > 0 && row_ + part.row_extent_ > kMaxOdsRows;
+      bool spaces_over = expanded_spaces_ + part.expanded_spaces_ > kMaxExpandedSpaces;
+      bool cells_over = planned_cells_ + part.planned_cells_ > cells_bound();
+      if (int{rows_over} + int{spaces_over} + int{cells_over} > 1) return false;
+      if (rows_over) {
+        fail_sheet(errors::row_beyond(kMaxOdsRows, sheet_name()));
+      } else if (spaces_over) {
+        fail_sheet(errors::too_many_repeated_spaces(sheet_name()));
+      } else if (cells_over) {
+        reserve_cells(part.planned_cells_);
+      } else {
+        builder_->append(std::move(part.part_cells()), static_cast<uint32_t>(row_));
+        row_ = std::min<uint64_t>(row_ + part.row_, uint64_t{1} << 40);
+        expanded_spaces_ += part.expanded_spaces_;
+        planned_cells_ += part.planned_cells_;
+        if (part.wanted_ended_) end_sheet();
+      }
+    }
+    names.insert(names.end(), std::make_move_iterator(part.names.begin()),
+                 std::make_move_iterator(part.names.end()));
+    return true;
+  }
 
   void on_start(const XmlName& name, const XmlAttributes& attributes) override {
     if (name.ns == kTableNs) {
@@ -101,6 +140,12 @@ class ContentHandler : public XmlHandler {
   }
 
  private:
+  // The wanted sheet's name, for its failure texts; a part does not know it.
+  const std::string& sheet_name() const {
+    static const std::string unknown;
+    return pass_ == ContentPass::Part ? unknown : names[wanted_];
+  }
+
   void start_table_element(std::string_view local, const XmlAttributes& attributes) {
     if (local == "table") {
       // Tables nested inside cells are not sheets.
@@ -110,6 +155,7 @@ class ContentHandler : public XmlHandler {
       if (names.size() - 1 == wanted_) {
         builder_.emplace();
         row_ = 0;
+        pause();
       }
     } else if (table_depth_ != 1 || !builder_) {
       return;
@@ -144,7 +190,7 @@ class ContentHandler : public XmlHandler {
       uint64_t count = parse_count(attributes.find(kTextNs, "c"));
       expanded_spaces_ += count;
       if (expanded_spaces_ > kMaxExpandedSpaces) {
-        fail_sheet(errors::too_many_repeated_spaces(names.back()));
+        fail_sheet(errors::too_many_repeated_spaces(sheet_name()));
         return;
       }
       text_.append(static_cast<size_t>(count), ' ');
@@ -184,7 +230,7 @@ class ContentHandler : public XmlHandler {
     CellValue value = covered_ ? CellValue() : cell_value();
     if (!value.is_empty()) {
       if (column_ + cell_repeat_ > kMaxSheetColumns) {
-        fail_sheet(errors::cell_beyond_column(kMaxSheetColumns, names.back()));
+        fail_sheet(errors::cell_beyond_column(kMaxSheetColumns, sheet_name()));
         return;
       }
       if (!reserve_cells(cell_repeat_)) return;
@@ -228,9 +274,10 @@ class ContentHandler : public XmlHandler {
   void end_row() {
     if (!row_cells_.empty()) {
       if (row_ + row_repeat_ > kMaxOdsRows) {
-        fail_sheet(errors::row_beyond(kMaxOdsRows, names.back()));
+        fail_sheet(errors::row_beyond(kMaxOdsRows, sheet_name()));
         return;
       }
+      row_extent_ = row_ + row_repeat_;
       if (row_repeat_ > 1 && !reserve_cells(row_cells_.size() * (row_repeat_ - 1))) return;
       for (uint64_t copy = 0; copy < row_repeat_; ++copy) {
         for (const auto& [column, value] : row_cells_)
@@ -238,6 +285,10 @@ class ContentHandler : public XmlHandler {
       }
     }
     row_ = std::min<uint64_t>(row_ + row_repeat_, uint64_t{1} << 40);
+  }
+
+  uint64_t cells_bound() const {
+    return pass_ == ContentPass::Opening ? kFirstSheetCellsAtOpening : kMaxRangeCells;
   }
 
   // Repeats multiply cells: refuse before materialising more than any used range may hold.
@@ -249,14 +300,19 @@ class ContentHandler : public XmlHandler {
       return false;
     }
     if (planned_cells_ > kMaxRangeCells) {
-      fail_sheet(errors::too_many_cells_in_sheet(names.back()));
+      fail_sheet(errors::too_many_cells_in_sheet(sheet_name()));
       return false;
     }
     return true;
   }
 
-  // The sheet fails with `text`; the rest of its cells are passed over.
+  // The sheet fails with `text`; the rest of its cells are passed over. A part knows neither
+  // the sheet's name nor where it begins: it fails, and the sheet is read in order.
   void fail_sheet(std::string text) {
+    if (pass_ == ContentPass::Part) {
+      abort(std::move(text));
+      return;
+    }
     wanted_range = fail(std::move(text));
     stop_building();
     stop_if_done();
@@ -269,10 +325,19 @@ class ContentHandler : public XmlHandler {
   }
 
   void end_sheet() {
+    if (pass_ == ContentPass::Part) {
+      wanted_ended_ = true;
+      ended_cells_ = std::move(builder_);
+      builder_.reset();
+      return;
+    }
     wanted_range = builder_->finish();
     builder_.reset();
     stop_if_done();
   }
+
+  // A part's cells of the wanted sheet.
+  RangeBuilder& part_cells() { return wanted_ended_ ? *ended_cells_ : *builder_; }
 
   void stop_if_done() {
     if (pass_ != ContentPass::Sheet) return;
@@ -284,8 +349,13 @@ class ContentHandler : public XmlHandler {
   const ContentPass pass_;
   bool stopped_early_ = false;
   std::optional<RangeBuilder> builder_;
+  // In a part: the wanted sheet's cells once its end was met, and whether it was.
+  std::optional<RangeBuilder> ended_cells_;
+  bool wanted_ended_ = false;
   int table_depth_ = 0;
   uint64_t row_ = 0;
+  // Where the last row with cells ends (1 + its last row), 0 before any.
+  uint64_t row_extent_ = 0;
   uint64_t row_repeat_ = 1;
   uint64_t column_ = 0;
   uint64_t planned_cells_ = 0;
@@ -309,11 +379,31 @@ struct ContentRead {
   std::optional<Result<CellRange>> sheet;
 };
 
-// Reads the cells of the sheet at `position` from content.xml, and the names of the sheets.
+// Reads the cells of the sheet at `position` from content.xml, and the names of the sheets: its
+// rows in parts on up to `threads` threads where that works (see read_xml_in_parts), else in
+// order.
 Result<ContentRead> read_content(const ZipArchive& archive, uint64_t content, size_t position,
-                                 ContentPass pass) {
+                                 ContentPass pass, size_t threads) {
+  ElementBudget budget = ElementBudget::for_entry(archive.compressed_size(content).value_or(0));
+  {
+    ContentHandler head(position, pass);
+    XmlPartsPlan plan;
+    plan.head = &head;
+    // The prefix that every ODS program writes; a file that binds another is read in order.
+    plan.cut_before = "table:table-row";
+    plan.parts_may_replace_paused = true;
+    plan.budget = budget;
+    plan.budget_ends_read = pass != ContentPass::Sheet;
+    plan.make_part = [](size_t) { return std::make_unique<ContentHandler>(SIZE_MAX, ContentPass::Part); };
+    plan.absorb = [&head](XmlHandler& part) -> Result<bool> {
+      return head.absorb(static_cast<ContentHandler&>(part));
+    };
+    Result<bool> read = read_xml_in_parts(archive, content, plan, threads);
+    if (!read) return read.failure();
+    if (*read) return ContentRead{std::move(head.names), std::move(head.wanted_range)};
+  }
   ContentHandler handler(position, pass);
-  XmlStream stream(handler);
+  XmlStream stream(handler, XmlStream::Options{.budget = budget});
   Status streamed = archive.stream(content, [&stream](std::string_view chunk) { return stream.feed(chunk); });
   if (streamed) streamed = stream.finish();
   if (!streamed && !handler.stopped_early()) return streamed.failure();
@@ -341,7 +431,8 @@ class OdsWorkbook : public Workbook {
     range.swap(first_sheet_);
     if (position != 0 || !range) {
       range.reset();
-      Result<ContentRead> content = read_content(archive_, content_, position, ContentPass::Sheet);
+      Result<ContentRead> content =
+          read_content(archive_, content_, position, ContentPass::Sheet, read_threads());
       if (!content) return ods_error(content.error());
       range = std::move(content->sheet);
     }
@@ -379,7 +470,10 @@ Result<std::unique_ptr<Workbook>> open_ods(const std::string& path) {
   auto content = archive->find("content.xml");
   if (!content) return ods_error(errors::content_not_found());
 
-  Result<ContentRead> read = read_content(*archive, *content, 0, ContentPass::Opening);
+  // The workbook's thread count is not set yet: the opening pass takes the machine's cores,
+  // as a workbook does by default.
+  Result<ContentRead> read = read_content(*archive, *content, 0, ContentPass::Opening,
+                                          std::max(1u, std::thread::hardware_concurrency()));
   if (!read) return ods_error(read.error());
   return std::unique_ptr<Workbook>(std::make_unique<OdsWorkbook>(
       std::move(*archive), *content, std::move(read->names), std::move(read->sheet)));

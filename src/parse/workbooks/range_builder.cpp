@@ -67,9 +67,14 @@ void RangeBuilder::add(uint32_t row, uint32_t column, CellValue value) {
   if (!in_order_ && values_.size() >= compact_at_) compact();
 }
 
-void RangeBuilder::append(RangeBuilder&& later) {
+void RangeBuilder::append(RangeBuilder&& later, uint32_t row_offset) {
   owners_->more.push_back(std::move(later.owners_));
   if (!later.any_) return;
+  if (row_offset != 0) {
+    later.first_row_ += row_offset;
+    later.last_row_ += row_offset;
+    for (uint32_t& row : later.rows_) row += row_offset;
+  }
   grow_box(later.first_row_, later.last_row_, later.first_column_, later.last_column_);
   if (later.too_large_ && !too_large_) {
     too_large_ = true;

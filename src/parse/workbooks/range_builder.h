@@ -36,8 +36,10 @@ class RangeBuilder {
   void add(uint32_t row, uint32_t column, CellValue value);
 
   // Adds the cells of a builder that collected a later stretch of the same sheet, as if they
-  // had been added here one by one; its texts stay alive with this builder's range.
-  void append(RangeBuilder&& later);
+  // had been added here one by one, each `row_offset` rows further down (for a stretch whose
+  // rows were counted from its own start; the caller keeps the moved rows within 32 bits); its
+  // texts stay alive with this builder's range.
+  void append(RangeBuilder&& later, uint32_t row_offset = 0);
 
   // The used range of every cell added. Fails with "Used range of {rows} rows by {columns}
   // columns is too large" beyond its bound of cells.

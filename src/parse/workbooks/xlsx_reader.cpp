@@ -48,9 +48,16 @@ uint64_t range_cell_bound(uint64_t compressed_size) {
   return std::max(kMaxRangeCells, compressed_size * kRangeCellsPerCompressedByte);
 }
 
+// The elements a sheet's entry may hold. The shared strings are not held to it: their own
+// budget bounds them, and they are read in parts however tiny their items.
+ElementBudget sheet_element_budget(const ZipArchive& archive, uint64_t index) {
+  return ElementBudget::for_entry(archive.compressed_size(index).value_or(0));
+}
+
 // Streams an entry of the archive through a handler, in order.
-Status stream_in_order(const ZipArchive& archive, uint64_t index, XmlHandler& handler) {
-  XmlStream stream(handler);
+Status stream_in_order(const ZipArchive& archive, uint64_t index, XmlHandler& handler,
+                       ElementBudget budget = {}) {
+  XmlStream stream(handler, XmlStream::Options{.budget = budget});
   Status streamed = archive.stream(index, [&stream](std::string_view chunk) { return stream.feed(chunk); });
   if (streamed) streamed = stream.finish();
   return streamed;
@@ -272,9 +279,18 @@ class SheetHandler : public XmlHandler {
       : cells_(cells), shared_(shared), date_styles_(date_styles) {}
 
   // For a part that begins somewhere among the rows: which row a row without a number is, is
-  // unknown until one with a number has come; such a row, or a cell without a reference
-  // before it, makes the part fail (the sheet is then read in order).
-  void begin_unnumbered() { row_known_ = false; }
+  // unknown until one with a number has come. Until then rows are counted from the part's
+  // start and their cells go to `relative`, to be moved down when the part is taken in; a
+  // cell with a reference before then makes the part fail (the sheet is then read in order),
+  // as its place among the relative cells would be lost.
+  void begin_unnumbered(RangeBuilder& relative) {
+    row_known_ = false;
+    relative_ = &relative;
+  }
+  // Whether the rows are known, and the row after the last (counted from the part's start
+  // while they are not).
+  bool rows_known() const { return row_known_; }
+  uint32_t next_row() const { return next_row_; }
 
   void on_start(const XmlName& name, const XmlAttributes& attributes) override {
     std::string_view local = name.local;
@@ -300,11 +316,7 @@ class SheetHandler : public XmlHandler {
         abort(errors::invalid_row_number(*r));
         return;
       }
-      if (!r && !row_known_) {
-        abort(kRowUnknown);
-        return;
-      }
-      row_known_ = true;
+      if (r) row_known_ = true;
       row_ = number ? static_cast<uint32_t>(*number - 1) : next_row_;
       next_column_ = 0;
     } else if (local == "sheetData" && !started_) {
@@ -346,7 +358,25 @@ class SheetHandler : public XmlHandler {
     value_.clear();
     cell_row_ = row_;
     cell_column_ = next_column_;
-    if (auto r = attributes.find("r")) {
+    // The three attributes a cell may have, found in one pass (the first of each name, as
+    // XmlAttributes::find finds it): cells are most of a sheet's elements.
+    std::optional<std::string_view> r;
+    std::optional<std::string_view> type;
+    std::optional<std::string_view> style;
+    for (const XmlAttribute& attribute : attributes) {
+      std::string_view local = attribute.name.local;
+      if (local.size() != 1) continue;
+      std::optional<std::string_view>* slot = local[0] == 'r'   ? &r
+                                              : local[0] == 't' ? &type
+                                              : local[0] == 's' ? &style
+                                                                : nullptr;
+      if (slot != nullptr && !*slot) *slot = attribute.value;
+    }
+    if (r) {
+      if (!row_known_) {
+        abort(kRowUnknown);
+        return;
+      }
       auto position = parse_cell_reference(*r);
       if (!position) {
         abort(errors::invalid_cell_reference(*r));
@@ -354,15 +384,10 @@ class SheetHandler : public XmlHandler {
       }
       cell_row_ = position->first;
       cell_column_ = position->second;
-    } else if (!row_known_) {
-      abort(kRowUnknown);
-      return;
     }
-    auto type = attributes.find("t");
     type_ = type && !type->empty() ? type->front() : 'n';
     if (type == "inlineStr") type_ = 'i';
     if (type == "str") type_ = 'f';
-    auto style = attributes.find("s");
     auto style_index = style ? parse_int(*style) : std::nullopt;
     is_date_style_ = style_index && *style_index >= 0 &&
                      static_cast<size_t>(*style_index) < date_styles_.size() &&
@@ -375,7 +400,7 @@ class SheetHandler : public XmlHandler {
     in_inline_ = false;
     next_column_ = cell_column_ + 1;
     if (cell_column_ >= kMaxSheetColumns) {
-      abort(errors::too_many_columns_in_row(cell_row_ + 1));
+      abort(row_known_ ? errors::too_many_columns_in_row(cell_row_ + 1) : kRowUnknown);
       return;
     }
     if (!has_value_) return;
@@ -411,7 +436,7 @@ class SheetHandler : public XmlHandler {
         value = number_value();
         break;
     }
-    cells_.add(cell_row_, cell_column_, value);
+    (row_known_ ? cells_ : *relative_).add(cell_row_, cell_column_, value);
   }
 
   CellValue text_value(std::string_view raw, bool escaped) {
@@ -428,6 +453,7 @@ class SheetHandler : public XmlHandler {
   }
 
   RangeBuilder& cells_;
+  RangeBuilder* relative_ = nullptr;  // see begin_unnumbered()
   const SharedStringTable& shared_;
   const std::vector<bool>& date_styles_;
 
@@ -475,7 +501,7 @@ class XlsxWorkbook : public Workbook {
     RangeBuilder cells = in_parts->has_value() ? std::move(**in_parts) : RangeBuilder(shared_, max_cells);
     if (!in_parts->has_value()) {
       SheetHandler handler(cells, *shared_, date_styles_);
-      Status streamed = stream_in_order(archive_, *index, handler);
+      Status streamed = stream_in_order(archive_, *index, handler, sheet_element_budget(archive_, *index));
       if (!streamed) return xlsx_error(streamed.error());
     }
     Result<CellRange> range = cells.finish();
@@ -484,15 +510,18 @@ class XlsxWorkbook : public Workbook {
   }
 
  private:
-  // A part of a sheet's rows, with cells of its own.
+  // A part of a sheet's rows, with cells of its own: those of rows counted from the part's
+  // start, then those of rows whose place is known.
   struct PartCells {
+    RangeBuilder relative;
     RangeBuilder cells;
   };
   class SheetPart : public PartCells, public SheetHandler {
    public:
     SheetPart(const std::shared_ptr<const SharedStringTable>& shared, const std::vector<bool>& date_styles,
               uint64_t max_cells)
-        : PartCells{RangeBuilder(shared, max_cells)}, SheetHandler(cells, *shared, date_styles) {}
+        : PartCells{RangeBuilder(shared, max_cells), RangeBuilder(shared, max_cells)},
+          SheetHandler(cells, *shared, date_styles) {}
   };
 
   // The sheet's cells read in parts, or nothing when that gave up (see read_xml_in_parts).
@@ -502,14 +531,23 @@ class XlsxWorkbook : public Workbook {
     XmlPartsPlan plan;
     plan.head = &head;
     plan.cut_before = "row";
+    plan.budget = sheet_element_budget(archive_, index);
+    plan.budget_ends_read = true;
     plan.make_part = [this, max_cells](size_t part) {
       auto handler = std::make_unique<SheetPart>(shared_, date_styles_, max_cells);
-      if (part > 0) handler->begin_unnumbered();
+      if (part > 0) handler->begin_unnumbered(handler->relative);
       return handler;
     };
-    plan.absorb = [&cells](XmlHandler& part) {
-      cells.append(std::move(static_cast<SheetPart&>(part).cells));
-      return ok_status();
+    // The row a part begins at, should its first rows have no number. Rows are counted in 32
+    // bits: where the count would wrap, reading in order decides what that means.
+    uint32_t next_row = 0;
+    plan.absorb = [&cells, &next_row](XmlHandler& handler) -> Result<bool> {
+      auto& part = static_cast<SheetPart&>(handler);
+      if (!part.rows_known() && part.next_row() > UINT32_MAX - next_row) return false;
+      cells.append(std::move(part.relative), next_row);
+      cells.append(std::move(part.cells));
+      next_row = part.rows_known() ? part.next_row() : next_row + part.next_row();
+      return true;
     };
     Result<bool> read = read_xml_in_parts(archive_, index, plan, read_threads());
     if (!read) return read.failure();
@@ -526,10 +564,10 @@ class XlsxWorkbook : public Workbook {
     plan.head = &head;
     plan.cut_before = "si";
     plan.make_part = [&budget](size_t) { return std::make_unique<SharedStringsPart>(budget); };
-    plan.absorb = [&](XmlHandler& part) -> Status {
+    plan.absorb = [&](XmlHandler& part) -> Result<bool> {
       if (!table.append(static_cast<SharedStringsPart&>(part).strings(), budget.bytes))
         return fail(budget.refusal());
-      return ok_status();
+      return true;
     };
     Result<bool> read = read_xml_in_parts(archive_, index, plan, read_threads());
     if (!read) return read.failure();
