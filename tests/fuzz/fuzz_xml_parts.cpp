@@ -8,6 +8,7 @@
 #include <string>
 
 #include "parse/containers/xml_parts.h"
+#include "support/xml_text_in_parts.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     parts_log += static_cast<Recorder&>(part).log;
     return true;
   };
-  Result<bool> read = read_xml_text_in_parts(document, plan, 3, block_bytes);
+  Result<bool> read = test_support::read_xml_text_in_parts(document, plan, 3, block_bytes);
   if (!read) std::abort();  // absorb never fails here
   if (*read && (!whole_read || head.log + parts_log != whole.log)) std::abort();
   return 0;

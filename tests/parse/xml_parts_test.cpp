@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/temp_dir.h"
+#include "support/xml_text_in_parts.h"
 
 namespace vexmar::parse {
 namespace {
@@ -66,7 +67,8 @@ struct RecordingPlan {
 
 Outcome read_in_parts(const std::string& document, size_t threads, size_t block_bytes = 4096) {
   RecordingPlan recording;
-  return recording.outcome(read_xml_text_in_parts(document, recording.plan, threads, block_bytes));
+  return recording.outcome(
+      test_support::read_xml_text_in_parts(document, recording.plan, threads, block_bytes));
 }
 
 std::string whole_events(const std::string& document) {
@@ -210,7 +212,8 @@ TEST(XmlParts, APartMayReplaceThePausedElementWhereAllowed) {
     SCOPED_TRACE(c.name);
     RecordingPlan recording;
     recording.plan.parts_may_replace_paused = c.allowed;
-    Outcome outcome = recording.outcome(read_xml_text_in_parts(c.document, recording.plan, 4, 4096));
+    Outcome outcome =
+        recording.outcome(test_support::read_xml_text_in_parts(c.document, recording.plan, 4, 4096));
     ASSERT_TRUE(outcome.read) << outcome.read.error();
     EXPECT_EQ(*outcome.read, c.read);
     if (*outcome.read) {
@@ -257,7 +260,8 @@ TEST(XmlParts, PartsBeyondTheElementBudgetGiveUpOrFail) {
     RecordingPlan recording;
     recording.plan.budget = {c.max_elements, 99};
     recording.plan.budget_ends_read = c.ends_read;
-    Outcome outcome = recording.outcome(read_xml_text_in_parts(document, recording.plan, 4, 4096));
+    Outcome outcome =
+        recording.outcome(test_support::read_xml_text_in_parts(document, recording.plan, 4, 4096));
     ASSERT_EQ(outcome.read.ok(), c.read.ok());
     if (!c.read) {
       EXPECT_EQ(outcome.read.error(), c.read.error());
@@ -274,8 +278,8 @@ TEST(XmlParts, PartsBeyondTheElementBudgetGiveUpOrFail) {
 TEST(XmlParts, AFailureOfAbsorbEndsTheRead) {
   RecordingPlan recording;
   recording.plan.absorb = [](XmlHandler&) -> Result<bool> { return fail("too much"); };
-  Result<bool> read =
-      read_xml_text_in_parts("<book><data>" + rows(1000) + "</data></book>", recording.plan, 4, 4096);
+  Result<bool> read = test_support::read_xml_text_in_parts("<book><data>" + rows(1000) + "</data></book>",
+                                                           recording.plan, 4, 4096);
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error(), "too much");
 }

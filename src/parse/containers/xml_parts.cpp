@@ -77,21 +77,16 @@ class BlockQueue {
   bool given_up_ = false;
 };
 
-void inflate(const ZipArchive& archive, uint64_t index, BlockQueue& blocks) {
-  bool inflated = false;
-  try {
-    std::string block;
-    Status streamed = archive.stream(index, [&](std::string_view chunk) -> Status {
-      block.append(chunk);
-      if (block.size() < kBlockBytes) return ok_status();
-      if (!blocks.push(std::exchange(block, std::string()))) return fail("given up");
-      return ok_status();
-    });
-    inflated = streamed && (block.empty() || blocks.push(std::move(block)));
-  } catch (...) {
-    inflated = false;
-  }
-  blocks.finish(inflated);
+// Hands on the entry inflated, in blocks of about kBlockBytes.
+bool inflate(const ZipArchive& archive, uint64_t index, const XmlBlockPush& push) {
+  std::string block;
+  Status streamed = archive.stream(index, [&](std::string_view chunk) -> Status {
+    block.append(chunk);
+    if (block.size() < kBlockBytes) return ok_status();
+    if (!push(std::exchange(block, std::string()))) return fail("given up");
+    return ok_status();
+  });
+  return streamed && (block.empty() || push(std::move(block)));
 }
 
 // The workers that parse the parts, and the parts' handlers until they are taken in.
@@ -307,14 +302,23 @@ Result<bool> read(BlockQueue& blocks, const XmlPartsPlan& plan, size_t workers) 
   return parts.take_in(0);
 }
 
-// Runs `produce` on a thread of its own to fill the queue while the document is read.
-Result<bool> read_produced(const std::function<void(BlockQueue&)>& produce, const XmlPartsPlan& plan,
-                           size_t threads) {
+}  // namespace
+
+Result<bool> read_xml_blocks_in_parts(const XmlBlockProducer& produce, const XmlPartsPlan& plan,
+                                      size_t threads) {
   if (threads < 2) return false;
   BlockQueue blocks;
   std::thread producer;
   try {
-    producer = std::thread([&] { produce(blocks); });
+    producer = std::thread([&] {
+      bool whole = false;
+      try {
+        whole = produce([&](std::string block) { return blocks.push(std::move(block)); });
+      } catch (...) {
+        whole = false;
+      }
+      blocks.finish(whole);
+    });
   } catch (const std::system_error&) {
     return false;
   }
@@ -330,32 +334,14 @@ Result<bool> read_produced(const std::function<void(BlockQueue&)>& produce, cons
   return read(blocks, plan, std::min(kMaxWorkers, threads - 1));
 }
 
-}  // namespace
-
 Result<bool> read_xml_in_parts(const ZipArchive& archive, uint64_t index, const XmlPartsPlan& plan,
                                size_t threads) {
   // Below a few blocks the threads cost more than they save; the size is the entry's claim,
   // which only picks the way of reading.
   std::optional<uint64_t> size = archive.size(index);
   if (!size || *size < kMinPartsBytes) return false;
-  return read_produced([&](BlockQueue& blocks) { inflate(archive, index, blocks); }, plan, threads);
-}
-
-Result<bool> read_xml_text_in_parts(std::string_view document, const XmlPartsPlan& plan, size_t threads,
-                                    size_t block_bytes) {
-  return read_produced(
-      [&](BlockQueue& blocks) {
-        bool whole = true;
-        try {
-          for (size_t at = 0; whole && at < document.size(); at += block_bytes) {
-            whole = blocks.push(std::string(document.substr(at, block_bytes)));
-          }
-        } catch (...) {
-          whole = false;
-        }
-        blocks.finish(whole);
-      },
-      plan, threads);
+  return read_xml_blocks_in_parts([&](const XmlBlockPush& push) { return inflate(archive, index, push); },
+                                  plan, threads);
 }
 
 }  // namespace vexmar::parse

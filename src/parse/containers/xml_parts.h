@@ -59,9 +59,14 @@ struct XmlPartsPlan {
 Result<bool> read_xml_in_parts(const ZipArchive& archive, uint64_t index, const XmlPartsPlan& plan,
                                size_t threads);
 
-// The same for a document in memory, handed on in blocks of `block_bytes` as if it inflated
-// so (for tests).
-Result<bool> read_xml_text_in_parts(std::string_view document, const XmlPartsPlan& plan, size_t threads,
-                                    size_t block_bytes);
+// Hands on the next block of a document; false once the reader has given up.
+using XmlBlockPush = std::function<bool(std::string block)>;
+// Hands on a whole document block by block, on a thread of its own; answers whether all of it
+// was handed on.
+using XmlBlockProducer = std::function<bool(const XmlBlockPush& push)>;
+
+// The same for a document `produce` hands on as it comes (as the entry inflates).
+Result<bool> read_xml_blocks_in_parts(const XmlBlockProducer& produce, const XmlPartsPlan& plan,
+                                      size_t threads);
 
 }  // namespace vexmar::parse

@@ -7,7 +7,6 @@
 #include <charconv>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "parse/containers/xml_parts.h"
@@ -472,8 +471,7 @@ Result<std::unique_ptr<Workbook>> open_ods(const std::string& path) {
 
   // The workbook's thread count is not set yet: the opening pass takes the machine's cores,
   // as a workbook does by default.
-  Result<ContentRead> read = read_content(*archive, *content, 0, ContentPass::Opening,
-                                          std::max(1u, std::thread::hardware_concurrency()));
+  Result<ContentRead> read = read_content(*archive, *content, 0, ContentPass::Opening, worker_count());
   if (!read) return ods_error(read.error());
   return std::unique_ptr<Workbook>(std::make_unique<OdsWorkbook>(
       std::move(*archive), *content, std::move(read->names), std::move(read->sheet)));

@@ -1,12 +1,11 @@
 // The workbook reader seam: XLSX, XLS, XLSB and ODS readers behind one interface.
 #pragma once
 
-#include <algorithm>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "base/concurrency.h"
 #include "base/result.h"
 #include "parse/workbooks/cell_range.h"
 
@@ -27,7 +26,7 @@ class Workbook {
   size_t read_threads() const { return read_threads_; }
 
  private:
-  size_t read_threads_ = std::max(1u, std::thread::hardware_concurrency());
+  size_t read_threads_ = worker_count();
 };
 
 // Opens by path. The reader is chosen by the extension as written (case kept): xls/xla → XLS,
