@@ -9,6 +9,7 @@
 #include "parse/parse_errors.h"
 #include "parse/workbooks/workbook.h"
 #include "support/temp_dir.h"
+#include "workbook_fixtures.h"
 
 namespace vexmar::parse {
 namespace {
@@ -92,19 +93,6 @@ std::string table(const std::string& name, const std::string& body) {
          "</table:table>";
 }
 
-std::string dump(const Result<CellRange>& range) {
-  if (!range) return "read: " + range.error();
-  std::string out = std::to_string(range->height) + "x" + std::to_string(range->width) + "\n";
-  for (size_t row = 0; row < range->height; ++row) {
-    for (size_t at = range->row_starts[row]; at < range->row_starts[row + 1]; ++at) {
-      const CellValue& value = range->values[at];
-      out += std::to_string(row) + "," + std::to_string(range->columns[at]) + "," +
-             std::to_string(static_cast<int>(value.kind())) + "," + cell_to_text(value) + "\n";
-    }
-  }
-  return out;
-}
-
 // The names, then the sheet read with `threads` threads. The first sheet comes from the
 // opening pass (`opening`) or from a pass of its own.
 std::string read_with(const std::string& path, const std::string& sheet, size_t threads,
@@ -117,7 +105,7 @@ std::string read_with(const std::string& path, const std::string& sheet, size_t 
   (*workbook)->set_read_threads(threads);
   const std::string& first = (*workbook)->sheet_names().front();
   if (!opening && sheet == first) (void)(*workbook)->read_sheet(first);  // the opening pass's cells
-  return out + dump((*workbook)->read_sheet(sheet));
+  return out + testing::range_dump((*workbook)->read_sheet(sheet));
 }
 
 TEST(OdsInParts, ASheetReadInPartsIsTheSheetReadInOrder) {

@@ -6,6 +6,7 @@
 
 #include "parse/workbooks/workbook.h"
 #include "support/temp_dir.h"
+#include "workbook_fixtures.h"
 #include "xlsx_package.h"
 
 namespace vexmar::parse {
@@ -18,17 +19,7 @@ std::string read_with(const std::string& path, size_t threads) {
   auto workbook = open_xlsx(path);
   if (!workbook) return "open: " + workbook.error();
   (*workbook)->set_read_threads(threads);
-  auto range = (*workbook)->read_sheet("Sheet1");
-  if (!range) return "read: " + range.error();
-  std::string out = std::to_string(range->height) + "x" + std::to_string(range->width) + "\n";
-  for (size_t row = 0; row < range->height; ++row) {
-    for (size_t at = range->row_starts[row]; at < range->row_starts[row + 1]; ++at) {
-      const CellValue& value = range->values[at];
-      out += std::to_string(row) + "," + std::to_string(range->columns[at]) + "," +
-             std::to_string(static_cast<int>(value.kind())) + "," + cell_to_text(value) + "\n";
-    }
-  }
-  return out;
+  return testing::range_dump((*workbook)->read_sheet("Sheet1"));
 }
 
 std::string numbered_rows(int first, int count, bool numbered = true) {
