@@ -289,17 +289,13 @@ def worst(runs: list[dict], key: str) -> float:
     return max(run[key] for run in runs)
 
 
-def measure(driver, files: dict, repeat: int, shots: Path | None) -> dict:
-    results: dict[str, dict] = {}
+def card_cases(count: int):
+    """Show time, a chip click and a drag on one file of `count` columns; scrolling it at 10,000."""
 
-    def record(name: str, runs: list[dict]) -> None:
-        results[name] = {key: (worst(runs, key) if key in ("block", "worst") else median(runs, key))
-                         for key in runs[0] if key != "height"}
-
-    for count in (1000, 10000):
+    def cases(driver, files, repeat, shots, record):
         shows, clicks, drags = [], [], []
         for _ in range(repeat):
-            longtask = load_page(driver)
+            load_page(driver)
             shows.append(run_script(driver, SHOW_SCRIPT, [files[count]], str(count)))
             clicks.append(chip_click(driver, 1))
             drags.append(chip_drag(driver, 0, 3))
@@ -310,12 +306,17 @@ def measure(driver, files: dict, repeat: int, shots: Path | None) -> dict:
             shoot(driver, shots, "card_1000")
         else:
             record(f"{count:,}-column card: scroll", [scroll(driver) for _ in range(repeat)])
-    results["longtask entries"] = longtask
 
+    return cases
+
+
+def chips_cases(driver, files, repeat, shots, record):
     load_page(driver)
     run_script(driver, SHOW_SCRIPT, files["chips"], "1000")
     record("2,000 chips: scroll", [scroll(driver) for _ in range(repeat)])
 
+
+def fifty_files_cases(driver, files, repeat, shots, record):
     load_page(driver)
     run_script(driver, SHOW_SCRIPT, files["fifty"], "40")
     all_runs, none_runs = [], []
@@ -329,6 +330,8 @@ def measure(driver, files: dict, repeat: int, shots: Path | None) -> dict:
     driver.find_elements(By.CSS_SELECTOR, "button.vertical-chip")[2].click()
     shoot(driver, shots, "fifty_files")
 
+
+def apply_view_cases(driver, files, repeat, shots, record):
     load_page(driver)
     driver.find_element(By.XPATH, "//button[@role='tab' and normalize-space(.)='Apply']").click()
     harness.wait_for(lambda: len(driver.find_elements(By.CSS_SELECTOR, "article.preset-card")) == 100, 10,
@@ -337,25 +340,38 @@ def measure(driver, files: dict, repeat: int, shots: Path | None) -> dict:
     harness.wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, ".preset-card-details"), 5)
     record("100 saved settings: scroll", [scroll(driver) for _ in range(repeat)])
     shoot(driver, shots, "apply_view")
-    return results
+
+
+GROUPS = [card_cases(1000), card_cases(10000), chips_cases, fifty_files_cases, apply_view_cases]
 
 
 def run_build(binary: Path, repeat: int, shots: Path | None) -> dict:
+    """Every group of cases on a newly started program, so no case pays for an earlier one."""
     harness.BINARY = binary
+    results: dict[str, dict] = {}
+
+    def record(name: str, runs: list[dict]) -> None:
+        results[name] = {key: (worst(runs, key) if key in ("block", "worst") else median(runs, key))
+                         for key in runs[0] if key != "height"}
+        print(f"  {name}: {results[name]}", file=sys.stderr, flush=True)
+
     with tempfile.TemporaryDirectory(dir=harness.TEMP_ROOT) as root:
         home = conftest.AppHome(Path(root))
         home.settings_file.parent.mkdir(parents=True, exist_ok=True)
         home.settings_file.write_text(json.dumps({"presets": saved_settings()}))
         files = make_files(home.files)
-        dog = conftest.Watchdog(1800)
-        session = conftest.DriverSession(home, dog)
-        try:
-            session.driver.set_script_timeout(300)
-            session.driver.set_window_size(1280, 800)
-            return measure(session.driver, files, repeat, shots)
-        finally:
-            session.close()
-            dog.cancel()
+        for group in GROUPS:
+            dog = conftest.Watchdog(1800)
+            session = conftest.DriverSession(home, dog)
+            try:
+                session.driver.set_script_timeout(300)
+                session.driver.set_window_size(1280, 800)
+                results["longtask entries"] = load_page(session.driver)
+                group(session.driver, files, repeat, shots, record)
+            finally:
+                session.close()
+                dog.cancel()
+    return results
 
 
 class _TempFactory:
