@@ -43,10 +43,16 @@ interface Press {
  * Reordering a list by pressing an item and releasing it over another. The
  * pressed element captures the pointer, so moves and the release reach it
  * wherever the pointer goes. What is drawn comes from state; what a release
- * acts on is kept in refs, current whatever has been drawn yet.
+ * acts on is kept in refs, current whatever has been drawn yet. The ref callback
+ * and the handlers of an index stay the same functions from render to render,
+ * so items drawn by memoised components are not drawn again for their sake.
  */
 export function usePointerReorder(options: PointerReorderOptions): PointerReorder {
   const items = useRef<(HTMLElement | null)[]>([]);
+  const latest = useRef(options);
+  latest.current = options;
+  const refs = useRef(new Map<number, (element: HTMLElement | null) => void>());
+  const handlers = useRef(new Map<number, ReturnType<PointerReorder["pressHandlers"]>>());
   const press = useRef<Press | null>(null);
   const drop = useRef<number | null>(null);
   const [dragIndex, setDragIndex] = useState<number | null>(null);
@@ -61,7 +67,7 @@ export function usePointerReorder(options: PointerReorderOptions): PointerReorde
 
   function onPointerDown(index: number, event: PointerEvent<HTMLElement>) {
     if (event.button !== 0) return;
-    if (options.preventDefault) event.preventDefault();
+    if (latest.current.preventDefault) event.preventDefault();
     try {
       event.currentTarget.setPointerCapture(event.pointerId);
     } catch {
@@ -76,6 +82,7 @@ export function usePointerReorder(options: PointerReorderOptions): PointerReorde
   function onPointerMove(event: PointerEvent<HTMLElement>) {
     const current = press.current;
     if (!current) return;
+    const options = latest.current;
     if (!current.moved && Math.hypot(event.clientX - current.x, event.clientY - current.y) > options.slop) {
       current.moved = true;
     }
@@ -92,6 +99,7 @@ export function usePointerReorder(options: PointerReorderOptions): PointerReorde
     const target = drop.current;
     clear();
     if (!current) return;
+    const options = latest.current;
     if (current.moved) {
       if (target !== null && target !== current.index) options.onReorder(current.index, target);
     } else {
@@ -102,15 +110,30 @@ export function usePointerReorder(options: PointerReorderOptions): PointerReorde
   return {
     dragIndex,
     dropIndex,
-    itemRef: (index) => (element) => {
-      items.current[index] = element;
+    itemRef: (index) => {
+      let ref = refs.current.get(index);
+      if (!ref) {
+        ref = (element) => {
+          items.current[index] = element;
+        };
+        refs.current.set(index, ref);
+      }
+      return ref;
     },
-    pressHandlers: (index) => ({
-      onPointerDown: (event) => onPointerDown(index, event),
-      onPointerMove,
-      onPointerUp,
-      onPointerCancel: clear,
-    }),
+    pressHandlers: (index) => {
+      let found = handlers.current.get(index);
+      if (!found) {
+        // The functions below only use refs and state setters, so the first render's are current.
+        found = {
+          onPointerDown: (event) => onPointerDown(index, event),
+          onPointerMove,
+          onPointerUp,
+          onPointerCancel: clear,
+        };
+        handlers.current.set(index, found);
+      }
+      return found;
+    },
   };
 }
 

@@ -1,3 +1,4 @@
+import { memo, useCallback, useRef } from "react";
 import { fileColumns, keptEarlierSets } from "../../lib/columns";
 import { CutLabel } from "../../components/CutLabel";
 import { formatCount } from "../../lib/locale";
@@ -13,6 +14,37 @@ export interface HorizontalColumnViewProps {
   onResetExcludedColumns: () => void;
 }
 
+interface FileChipProps {
+  position: number;
+  column: string;
+  isDuplicate: boolean;
+  isExcluded: boolean;
+  onToggle: (position: number, column: string) => void;
+}
+
+// Memoised: a click draws again only the chip whose look changed, not every column of every file.
+const FileChip = memo(function FileChip({ position, column, isDuplicate, isExcluded, onToggle }: FileChipProps) {
+  if (isDuplicate) {
+    return (
+      <span className="column-chip is-duplicate" title="Skipped (duplicate)">
+        <CutLabel text={column} hint="Skipped (duplicate)" />
+      </span>
+    );
+  }
+  const hint = isExcluded ? "Click to include" : "Click to exclude";
+  return (
+    <button
+      type="button"
+      className={"column-chip " + (isExcluded ? "is-excluded" : "is-included")}
+      title={hint}
+      aria-pressed={!isExcluded}
+      onClick={() => onToggle(position, column)}
+    >
+      <CutLabel text={column} hint={hint} />
+    </button>
+  );
+});
+
 export function HorizontalColumnView({
   files,
   skipDuplicateColumns,
@@ -21,6 +53,10 @@ export function HorizontalColumnView({
   onIncludeAllColumns,
   onResetExcludedColumns,
 }: HorizontalColumnViewProps) {
+  // The same function from render to render, calling the page's latest handler.
+  const latestToggle = useRef(onToggleExcludedColumn);
+  latestToggle.current = onToggleExcludedColumn;
+  const toggle = useCallback((position: number, column: string) => latestToggle.current(position, column), []);
   const keptEarlier = keptEarlierSets(files);
   const anyExcluded = files.some((entry) => entry.config.excludedColumns.length > 0);
 
@@ -48,30 +84,16 @@ export function HorizontalColumnView({
               </span>
             </div>
             <div className="column-chips">
-              {fileColumns(entry).map((column, columnIdx) => {
-                const duplicate = skipDuplicateColumns && keptEarlier[position].has(column);
-                if (duplicate) {
-                  return (
-                    <span key={columnIdx} className="column-chip is-duplicate" title="Skipped (duplicate)">
-                      <CutLabel text={column} hint="Skipped (duplicate)" />
-                    </span>
-                  );
-                }
-                const isExcluded = excluded.has(column);
-                const hint = isExcluded ? "Click to include" : "Click to exclude";
-                return (
-                  <button
-                    key={columnIdx}
-                    type="button"
-                    className={"column-chip " + (isExcluded ? "is-excluded" : "is-included")}
-                    title={hint}
-                    aria-pressed={!isExcluded}
-                    onClick={() => onToggleExcludedColumn(position, column)}
-                  >
-                    <CutLabel text={column} hint={hint} />
-                  </button>
-                );
-              })}
+              {fileColumns(entry).map((column, columnIdx) => (
+                <FileChip
+                  key={columnIdx}
+                  position={position}
+                  column={column}
+                  isDuplicate={skipDuplicateColumns && keptEarlier[position].has(column)}
+                  isExcluded={excluded.has(column)}
+                  onToggle={toggle}
+                />
+              ))}
             </div>
           </div>
         );
