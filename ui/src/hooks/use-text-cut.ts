@@ -49,12 +49,11 @@ export function useTextCut<T extends HTMLElement>(text: string, hint?: string): 
     const element = ref.current;
     if (!element) return;
     titles.set(element, { text, hint });
+    // Measured at once, so the tooltip is there as soon as the text is; the shared observer
+    // follows later changes of size.
+    applyTitle(element, isCut(element));
     const watcher = sharedObserver();
-    if (watcher === null) {
-      applyTitle(element, isCut(element));
-      return;
-    }
-    // Observing anew reports the element's size at the next layout, cut or not.
+    if (watcher === null) return;
     watcher.observe(element);
     return () => watcher.unobserve(element);
     // A new hint alone cannot change whether the text is cut: the effect below rewrites the tooltip.
