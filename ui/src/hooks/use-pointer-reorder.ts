@@ -147,8 +147,50 @@ export function itemAcross(items: readonly (HTMLElement | null)[], _x: number, y
   return hit === -1 ? null : hit;
 }
 
-/** The item whose centre is nearest to the point; the earlier one wins a tie. */
+/**
+ * The item whose centre is nearest to the point; the earlier one wins a tie. The items are
+ * laid out in reading order (rows from top to bottom), so only the rows around the point are
+ * measured: measuring every chip of a 10,000-column card took tens of milliseconds a move.
+ */
 export function nearestItem(items: readonly (HTMLElement | null)[], x: number, y: number): number | null {
+  if (items.length === 0) return null;
+  // Only while a list is being replaced can some items be missing; then every item is measured.
+  if (items.some((item) => item === null)) return nearestOfAll(items, x, y);
+  const centres = new Map<number, { x: number; y: number }>();
+  const centreOf = (idx: number) => {
+    let centre = centres.get(idx);
+    if (!centre) {
+      const box = (items[idx] as HTMLElement).getBoundingClientRect();
+      centre = { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+      centres.set(idx, centre);
+    }
+    return centre;
+  };
+  // The first item whose centre is not above the point.
+  let low = 0;
+  let high = items.length;
+  while (low < high) {
+    const mid = (low + high) >> 1;
+    if (centreOf(mid).y < y) low = mid + 1;
+    else high = mid;
+  }
+  let best = -1;
+  let bestDistance = Infinity;
+  const consider = (idx: number) => {
+    const centre = centreOf(idx);
+    const distance = Math.hypot(centre.x - x, centre.y - y);
+    if (distance < bestDistance || (distance === bestDistance && idx < best)) {
+      bestDistance = distance;
+      best = idx;
+    }
+  };
+  // Rows further away than the nearest centre found so far cannot hold a nearer one.
+  for (let idx = low; idx < items.length && centreOf(idx).y - y <= bestDistance; idx++) consider(idx);
+  for (let idx = low - 1; idx >= 0 && y - centreOf(idx).y <= bestDistance; idx--) consider(idx);
+  return best;
+}
+
+function nearestOfAll(items: readonly (HTMLElement | null)[], x: number, y: number): number | null {
   let best: number | null = null;
   let bestDistance = Infinity;
   items.forEach((item, idx) => {
