@@ -413,16 +413,19 @@ def main() -> None:
         print(f"build{idx + 1}: {label}")
     names = list(tables[0])
     width = max(len(name) for name in names) + 2
-    print("case".ljust(width) + "".join(f"build{idx + 1}".rjust(32) for idx in range(len(tables))))
+
+    def text(table: dict, name: str) -> str:
+        value = table.get(name)
+        if value is None:
+            return "-"
+        if not isinstance(value, dict):
+            return cell(name, value)
+        return ", ".join(f"{key} {cell(key, v)}" for key, v in value.items())
+
+    cell_width = max(len(text(table, name)) for table in tables for name in names) + 3
+    print("case".ljust(width) + "".join(f"build{idx + 1}".rjust(cell_width) for idx in range(len(tables))))
     for name in names:
-        row = name.ljust(width)
-        for table in tables:
-            value = table.get(name)
-            text = "-" if value is None else (
-                cell(name, value) if not isinstance(value, dict) else
-                ", ".join(f"{key} {cell(key, v)}" for key, v in value.items()))
-            row += text.rjust(32)
-        print(row)
+        print(name.ljust(width) + "".join(text(table, name).rjust(cell_width) for table in tables))
 
 
 if __name__ == "__main__":
