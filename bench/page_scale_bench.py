@@ -3,8 +3,8 @@
 
     /usr/bin/python3 bench/page_scale_bench.py [--binary PATH ...] [--repeat N] [--shots DIR]
 
-Each --binary (default: build/vexmar) is run in turn in one X session, so the figures of two
-builds are comparable; with --shots every build also saves the page in a few states, both
+Each --binary (default: build/vexmar) is run in one X session, the builds taking turns case
+group by case group, so the figures of two builds are comparable; with --shots every build also saves the page in a few states, both
 themes, as DIR/<label>/<state>_<theme>.png for comparing the looks.
 
 Files are added as a window drop: the page's drop listener gets a "window:drag-drop" event
@@ -345,33 +345,36 @@ def apply_view_cases(driver, files, repeat, shots, record):
 GROUPS = [card_cases(1000), card_cases(10000), chips_cases, fifty_files_cases, apply_view_cases]
 
 
-def run_build(binary: Path, repeat: int, shots: Path | None) -> dict:
-    """Every group of cases on a newly started program, so no case pays for an earlier one."""
-    harness.BINARY = binary
-    results: dict[str, dict] = {}
-
-    def record(name: str, runs: list[dict]) -> None:
-        results[name] = {key: (worst(runs, key) if key in ("block", "worst") else median(runs, key))
-                         for key in runs[0] if key != "height"}
-        print(f"  {name}: {results[name]}", file=sys.stderr, flush=True)
-
+def run_builds(binaries: list[Path], repeat: int, shots: Path | None) -> list[dict]:
+    """Every group of cases on a newly started program, the builds taking turns group by group,
+    so no case pays for an earlier one and a change in the machine's load hits every build alike."""
+    tables: list[dict] = [{} for _ in binaries]
     with tempfile.TemporaryDirectory(dir=harness.TEMP_ROOT) as root:
         home = conftest.AppHome(Path(root))
         home.settings_file.parent.mkdir(parents=True, exist_ok=True)
         home.settings_file.write_text(json.dumps({"presets": saved_settings()}))
         files = make_files(home.files)
         for group in GROUPS:
-            dog = conftest.Watchdog(1800)
-            session = conftest.DriverSession(home, dog)
-            try:
-                session.driver.set_script_timeout(300)
-                session.driver.set_window_size(1280, 800)
-                results["longtask entries"] = load_page(session.driver)
-                group(session.driver, files, repeat, shots, record)
-            finally:
-                session.close()
-                dog.cancel()
-    return results
+            for idx, binary in enumerate(binaries):
+                harness.BINARY = binary
+                results = tables[idx]
+
+                def record(name: str, runs: list[dict], results=results, idx=idx) -> None:
+                    results[name] = {key: (worst(runs, key) if key in ("block", "worst") else median(runs, key))
+                                     for key in runs[0] if key != "height"}
+                    print(f"  build{idx + 1} {name}: {results[name]}", file=sys.stderr, flush=True)
+
+                dog = conftest.Watchdog(1800)
+                session = conftest.DriverSession(home, dog)
+                try:
+                    session.driver.set_script_timeout(300)
+                    session.driver.set_window_size(1280, 800)
+                    results["longtask entries"] = load_page(session.driver)
+                    group(session.driver, files, repeat, shots / f"build{idx + 1}" if shots else None, record)
+                finally:
+                    session.close()
+                    dog.cancel()
+    return tables
 
 
 class _TempFactory:
@@ -402,10 +405,7 @@ def main() -> None:
     display = conftest.x_display.__wrapped__(_TempFactory())
     next(display)
     try:
-        tables = []
-        for idx, binary in enumerate(binaries):
-            shots = options.shots / f"build{idx + 1}" if options.shots else None
-            tables.append(run_build(binary, options.repeat, shots))
+        tables = run_builds(binaries, options.repeat, options.shots)
     finally:
         next(display, None)
 
