@@ -400,6 +400,21 @@ describe("vertical column view", () => {
     const release = (pressed: number) =>
       fireEvent.pointerUp(document.querySelectorAll(".vertical-chip")[pressed], { pointerId: 1 });
 
+    it("a pressed chip puts the grabbing cover over the chips until it is released", async () => {
+      installLayout();
+      probeAnswers({ "/in/a.csv": ["A", "B", "C", "D"] });
+      await renderPage();
+      await drop(["/in/a.csv"]);
+      await waitFor(() => expect(matchedNames()).toEqual(["A", "B", "C", "D"]));
+      expect(document.querySelector(".vertical-drag-cover")).toBeNull();
+      press(2);
+      expect(document.querySelector(".vertical-matched > .vertical-drag-cover")).not.toBeNull();
+      moveTo(2, chipCentreX(0));
+      expect(document.querySelector(".vertical-drag-cover")).not.toBeNull();
+      release(2);
+      expect(document.querySelector(".vertical-drag-cover")).toBeNull();
+    });
+
     it("dragging B onto D gives A, C, D, B and shows the marker before the target meanwhile", async () => {
       installLayout();
       probeAnswers({ "/in/a.csv": ["A", "B", "C", "D"] });

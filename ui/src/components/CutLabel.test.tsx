@@ -1,10 +1,11 @@
-import { cleanup, render, screen } from "@testing-library/react";
+import { act, cleanup, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { CutLabel } from "./CutLabel";
 
 afterEach(() => {
   cleanup();
   vi.restoreAllMocks();
+  vi.unstubAllGlobals();
 });
 
 /** Lays every element out as `shown` pixels wide holding `needed` pixels of text. */
@@ -33,5 +34,69 @@ describe("CutLabel", () => {
     layout(900, 240);
     rerender(<CutLabel text="A much longer name" />);
     expect(screen.getByText("A much longer name")).toHaveAttribute("title", "A much longer name");
+  });
+});
+
+describe("CutLabel with a resize observer", () => {
+  /** A stand-in for the engine's observer: records what is watched; `report` delivers sizes. */
+  class FakeResizeObserver {
+    static made: FakeResizeObserver[] = [];
+    watched = new Set<Element>();
+    constructor(private readonly callback: ResizeObserverCallback) {
+      FakeResizeObserver.made.push(this);
+    }
+    observe(element: Element) {
+      this.watched.add(element);
+    }
+    unobserve(element: Element) {
+      this.watched.delete(element);
+    }
+    disconnect() {
+      this.watched.clear();
+    }
+    report() {
+      const entries = [...this.watched].map((target) => ({ target }) as ResizeObserverEntry);
+      this.callback(entries, this as unknown as ResizeObserver);
+    }
+  }
+
+  async function freshCutLabel() {
+    FakeResizeObserver.made = [];
+    vi.stubGlobal("ResizeObserver", FakeResizeObserver);
+    vi.resetModules();
+    return (await import("./CutLabel")).CutLabel;
+  }
+
+  it("one observer watches every label; a cut one gets the whole name and its hint", async () => {
+    const Label = await freshCutLabel();
+    render(
+      <>
+        <Label text="Region" hint="Click to exclude" />
+        <Label text="Country" />
+      </>,
+    );
+    expect(FakeResizeObserver.made).toHaveLength(1);
+    const [observer] = FakeResizeObserver.made;
+    expect(observer.watched.size).toBe(2);
+    layout(900, 240);
+    act(() => observer.report());
+    expect(screen.getByText("Region")).toHaveAttribute("title", "Region\nClick to exclude");
+    expect(screen.getByText("Country")).toHaveAttribute("title", "Country");
+    layout(100, 100);
+    act(() => observer.report());
+    expect(screen.getByText("Region")).not.toHaveAttribute("title");
+  });
+
+  it("a new hint rewrites the tooltip of a cut name without measuring it again", async () => {
+    const Label = await freshCutLabel();
+    const { rerender } = render(<Label text="Region" hint="Click to include" />);
+    const [observer] = FakeResizeObserver.made;
+    layout(900, 240);
+    act(() => observer.report());
+    const measures = vi.spyOn(HTMLElement.prototype, "scrollWidth", "get");
+    measures.mockClear();
+    rerender(<Label text="Region" hint="Click to exclude" />);
+    expect(screen.getByText("Region")).toHaveAttribute("title", "Region\nClick to exclude");
+    expect(measures).not.toHaveBeenCalled();
   });
 });

@@ -1,3 +1,4 @@
+import { memo } from "react";
 import { useTextCut } from "../hooks/use-text-cut";
 import "./CutLabel.css";
 
@@ -11,12 +12,11 @@ interface CutLabelProps {
  * A name that is cut with an ellipsis where its box ends. Only a cut name has
  * its own tooltip: the whole name, then the hint the element around it gives.
  */
-export function CutLabel({ text, hint }: CutLabelProps) {
-  const [ref, cut] = useTextCut<HTMLSpanElement>(text);
-  const title = cut ? (hint ? `${text}\n${hint}` : text) : undefined;
+export const CutLabel = memo(function CutLabel({ text, hint }: CutLabelProps) {
+  const ref = useTextCut<HTMLSpanElement>(text, hint);
   return (
-    <span ref={ref} className="cut-label" title={title}>
+    <span ref={ref} className="cut-label">
       {text}
     </span>
   );
-}
+});

@@ -1,4 +1,4 @@
-import { useRef, useState, type PointerEvent } from "react";
+import { useLayoutEffect, useRef, useState, type PointerEvent } from "react";
 
 export interface PointerReorderOptions {
   /** A press that moves this many pixels or fewer is still a click. */
@@ -43,10 +43,18 @@ interface Press {
  * Reordering a list by pressing an item and releasing it over another. The
  * pressed element captures the pointer, so moves and the release reach it
  * wherever the pointer goes. What is drawn comes from state; what a release
- * acts on is kept in refs, current whatever has been drawn yet.
+ * acts on is kept in refs, current whatever has been drawn yet. The ref callback
+ * and the handlers of an index stay the same functions from render to render,
+ * so items drawn by memoised components are not drawn again for their sake.
  */
 export function usePointerReorder(options: PointerReorderOptions): PointerReorder {
   const items = useRef<(HTMLElement | null)[]>([]);
+  const latest = useRef(options);
+  useLayoutEffect(() => {
+    latest.current = options;
+  });
+  const refs = useRef(new Map<number, (element: HTMLElement | null) => void>());
+  const handlers = useRef(new Map<number, ReturnType<PointerReorder["pressHandlers"]>>());
   const press = useRef<Press | null>(null);
   const drop = useRef<number | null>(null);
   const [dragIndex, setDragIndex] = useState<number | null>(null);
@@ -61,7 +69,7 @@ export function usePointerReorder(options: PointerReorderOptions): PointerReorde
 
   function onPointerDown(index: number, event: PointerEvent<HTMLElement>) {
     if (event.button !== 0) return;
-    if (options.preventDefault) event.preventDefault();
+    if (latest.current.preventDefault) event.preventDefault();
     try {
       event.currentTarget.setPointerCapture(event.pointerId);
     } catch {
@@ -76,6 +84,7 @@ export function usePointerReorder(options: PointerReorderOptions): PointerReorde
   function onPointerMove(event: PointerEvent<HTMLElement>) {
     const current = press.current;
     if (!current) return;
+    const options = latest.current;
     if (!current.moved && Math.hypot(event.clientX - current.x, event.clientY - current.y) > options.slop) {
       current.moved = true;
     }
@@ -92,6 +101,7 @@ export function usePointerReorder(options: PointerReorderOptions): PointerReorde
     const target = drop.current;
     clear();
     if (!current) return;
+    const options = latest.current;
     if (current.moved) {
       if (target !== null && target !== current.index) options.onReorder(current.index, target);
     } else {
@@ -102,15 +112,30 @@ export function usePointerReorder(options: PointerReorderOptions): PointerReorde
   return {
     dragIndex,
     dropIndex,
-    itemRef: (index) => (element) => {
-      items.current[index] = element;
+    itemRef: (index) => {
+      let ref = refs.current.get(index);
+      if (!ref) {
+        ref = (element) => {
+          items.current[index] = element;
+        };
+        refs.current.set(index, ref);
+      }
+      return ref;
     },
-    pressHandlers: (index) => ({
-      onPointerDown: (event) => onPointerDown(index, event),
-      onPointerMove,
-      onPointerUp,
-      onPointerCancel: clear,
-    }),
+    pressHandlers: (index) => {
+      let found = handlers.current.get(index);
+      if (!found) {
+        // The functions below only use refs and state setters, so the first render's are current.
+        found = {
+          onPointerDown: (event) => onPointerDown(index, event),
+          onPointerMove,
+          onPointerUp,
+          onPointerCancel: clear,
+        };
+        handlers.current.set(index, found);
+      }
+      return found;
+    },
   };
 }
 
@@ -124,8 +149,50 @@ export function itemAcross(items: readonly (HTMLElement | null)[], _x: number, y
   return hit === -1 ? null : hit;
 }
 
-/** The item whose centre is nearest to the point; the earlier one wins a tie. */
+/**
+ * The item whose centre is nearest to the point; the earlier one wins a tie. The items are
+ * laid out in reading order (rows from top to bottom), so only the rows around the point are
+ * measured: measuring every chip of a 10,000-column card took tens of milliseconds a move.
+ */
 export function nearestItem(items: readonly (HTMLElement | null)[], x: number, y: number): number | null {
+  if (items.length === 0) return null;
+  // Only while a list is being replaced can some items be missing; then every item is measured.
+  if (items.some((item) => item === null)) return nearestOfAll(items, x, y);
+  const centres = new Map<number, { x: number; y: number }>();
+  const centreOf = (idx: number) => {
+    let centre = centres.get(idx);
+    if (!centre) {
+      const box = (items[idx] as HTMLElement).getBoundingClientRect();
+      centre = { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+      centres.set(idx, centre);
+    }
+    return centre;
+  };
+  // The first item whose centre is not above the point.
+  let low = 0;
+  let high = items.length;
+  while (low < high) {
+    const mid = (low + high) >> 1;
+    if (centreOf(mid).y < y) low = mid + 1;
+    else high = mid;
+  }
+  let best = -1;
+  let bestDistance = Infinity;
+  const consider = (idx: number) => {
+    const centre = centreOf(idx);
+    const distance = Math.hypot(centre.x - x, centre.y - y);
+    if (distance < bestDistance || (distance === bestDistance && idx < best)) {
+      bestDistance = distance;
+      best = idx;
+    }
+  };
+  // Rows further away than the nearest centre found so far cannot hold a nearer one.
+  for (let idx = low; idx < items.length && centreOf(idx).y - y <= bestDistance; idx++) consider(idx);
+  for (let idx = low - 1; idx >= 0 && y - centreOf(idx).y <= bestDistance; idx--) consider(idx);
+  return best;
+}
+
+function nearestOfAll(items: readonly (HTMLElement | null)[], x: number, y: number): number | null {
   let best: number | null = null;
   let bestDistance = Infinity;
   items.forEach((item, idx) => {

@@ -1,21 +1,69 @@
-import { useLayoutEffect, useState } from "react";
+import { useLayoutEffect, useRef, type RefObject } from "react";
+
+/** What a watched element's tooltip is made of. */
+interface CutTitle {
+  text: string;
+  hint?: string;
+}
+
+const titles = new WeakMap<Element, CutTitle>();
+
+/** The whole text, then the hint, for a cut element; nothing for one that fits. */
+function applyTitle(element: Element, cut: boolean) {
+  const title = titles.get(element);
+  if (!title || !cut) {
+    element.removeAttribute("title");
+    return;
+  }
+  element.setAttribute("title", title.hint ? `${title.text}\n${title.hint}` : title.text);
+}
+
+function isCut(element: Element): boolean {
+  return element.scrollWidth > element.clientWidth;
+}
+
+// One observer for every cut label: thousands of chips each with an observer of its own and
+// a state update per measure made a card of many columns take seconds to show. Measures are
+// read for all changed elements first and written after, so layout is computed once.
+let observer: ResizeObserver | null = null;
+
+function sharedObserver(): ResizeObserver | null {
+  if (observer === null && typeof ResizeObserver !== "undefined") {
+    observer = new ResizeObserver((entries) => {
+      const cuts = entries.map((entry) => isCut(entry.target));
+      entries.forEach((entry, idx) => applyTitle(entry.target, cuts[idx]));
+    });
+  }
+  return observer;
+}
 
 /**
- * Whether an element's text is cut short (by an ellipsis) at its present
- * width. Measured after each layout that can change it: a new text or a new
- * size of the element.
+ * Gives an element whose text may be cut short (by an ellipsis) the tooltip `text`, then
+ * `hint` on a line of its own, while it is cut, and no tooltip while it fits. Measured after
+ * each layout that can change it: a new text or a new size of the element. Answers the ref
+ * for the element; the element's `title` must not be set otherwise.
  */
-export function useTextCut<T extends HTMLElement>(text: string): [(element: T | null) => void, boolean] {
-  const [element, setElement] = useState<T | null>(null);
-  const [cut, setCut] = useState(false);
+export function useTextCut<T extends HTMLElement>(text: string, hint?: string): RefObject<T | null> {
+  const ref = useRef<T | null>(null);
   useLayoutEffect(() => {
+    const element = ref.current;
     if (!element) return;
-    const measure = () => setCut(element.scrollWidth > element.clientWidth);
-    measure();
-    if (typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(measure);
-    observer.observe(element);
-    return () => observer.disconnect();
-  }, [element, text]);
-  return [setElement, cut];
+    titles.set(element, { text, hint });
+    // Measured at once, so the tooltip is there as soon as the text is; the shared observer
+    // follows later changes of size.
+    applyTitle(element, isCut(element));
+    const watcher = sharedObserver();
+    if (watcher === null) return;
+    watcher.observe(element);
+    return () => watcher.unobserve(element);
+    // A new hint alone cannot change whether the text is cut: the effect below rewrites the tooltip.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [text]);
+  useLayoutEffect(() => {
+    const element = ref.current;
+    if (!element) return;
+    titles.set(element, { text, hint });
+    if (element.hasAttribute("title")) applyTitle(element, true);
+  }, [text, hint]);
+  return ref;
 }

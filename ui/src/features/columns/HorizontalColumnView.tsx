@@ -1,5 +1,7 @@
+import { memo } from "react";
 import { fileColumns, keptEarlierSets } from "../../lib/columns";
 import { CutLabel } from "../../components/CutLabel";
+import { useLatest } from "../../hooks/use-latest";
 import { formatCount } from "../../lib/locale";
 import type { FileEntry } from "../../lib/types";
 import "./HorizontalColumnView.css";
@@ -15,6 +17,38 @@ export interface HorizontalColumnViewProps {
   onResetExcludedColumns: () => void;
 }
 
+interface FileChipProps {
+  position: number;
+  column: string;
+  // Why the chip is not written ("Join column", "Skipped (duplicate)"), or null when it may be.
+  leftOut: string | null;
+  isExcluded: boolean;
+  onToggle: (position: number, column: string) => void;
+}
+
+// Memoised: a click draws again only the chip whose look changed, not every column of every file.
+const FileChip = memo(function FileChip({ position, column, leftOut, isExcluded, onToggle }: FileChipProps) {
+  if (leftOut !== null) {
+    return (
+      <span className="column-chip is-duplicate" title={leftOut}>
+        <CutLabel text={column} hint={leftOut} />
+      </span>
+    );
+  }
+  const hint = isExcluded ? "Click to include" : "Click to exclude";
+  return (
+    <button
+      type="button"
+      className={"column-chip " + (isExcluded ? "is-excluded" : "is-included")}
+      title={hint}
+      aria-pressed={!isExcluded}
+      onClick={() => onToggle(position, column)}
+    >
+      <CutLabel text={column} hint={hint} />
+    </button>
+  );
+});
+
 export function HorizontalColumnView({
   files,
   skipDuplicateColumns,
@@ -24,6 +58,7 @@ export function HorizontalColumnView({
   onIncludeAllColumns,
   onResetExcludedColumns,
 }: HorizontalColumnViewProps) {
+  const toggle = useLatest(onToggleExcludedColumn);
   const keptEarlier = keptEarlierSets(files);
   const anyExcluded = files.some((entry) => entry.config.excludedColumns.length > 0);
 
@@ -51,35 +86,22 @@ export function HorizontalColumnView({
               </span>
             </div>
             <div className="column-chips">
-              {fileColumns(entry).map((column, columnIdx) => {
-                const leftOut =
-                  column === joinKeys[position]
-                    ? "Join column"
-                    : skipDuplicateColumns && keptEarlier[position].has(column)
-                      ? "Skipped (duplicate)"
-                      : null;
-                if (leftOut !== null) {
-                  return (
-                    <span key={columnIdx} className="column-chip is-duplicate" title={leftOut}>
-                      <CutLabel text={column} hint={leftOut} />
-                    </span>
-                  );
-                }
-                const isExcluded = excluded.has(column);
-                const hint = isExcluded ? "Click to include" : "Click to exclude";
-                return (
-                  <button
-                    key={columnIdx}
-                    type="button"
-                    className={"column-chip " + (isExcluded ? "is-excluded" : "is-included")}
-                    title={hint}
-                    aria-pressed={!isExcluded}
-                    onClick={() => onToggleExcludedColumn(position, column)}
-                  >
-                    <CutLabel text={column} hint={hint} />
-                  </button>
-                );
-              })}
+              {fileColumns(entry).map((column, columnIdx) => (
+                <FileChip
+                  key={columnIdx}
+                  position={position}
+                  column={column}
+                  leftOut={
+                    column === joinKeys[position]
+                      ? "Join column"
+                      : skipDuplicateColumns && keptEarlier[position].has(column)
+                        ? "Skipped (duplicate)"
+                        : null
+                  }
+                  isExcluded={excluded.has(column)}
+                  onToggle={toggle}
+                />
+              ))}
             </div>
           </div>
         );

@@ -1,6 +1,7 @@
-import type { KeyboardEvent } from "react";
-import { nearestItem, usePointerReorder } from "../../hooks/use-pointer-reorder";
+import { memo, type KeyboardEvent } from "react";
+import { nearestItem, usePointerReorder, type PointerReorder } from "../../hooks/use-pointer-reorder";
 import { CutLabel } from "../../components/CutLabel";
+import { useLatest } from "../../hooks/use-latest";
 import { verticalLists } from "../../lib/columns";
 import type { FileEntry } from "../../lib/types";
 import "./VerticalColumnView.css";
@@ -19,6 +20,87 @@ export interface VerticalColumnViewProps {
 
 /** Moves of this many pixels or fewer still count as a click. */
 const CLICK_SLOP_PX = 4;
+
+interface MatchedChipProps {
+  column: string;
+  isExcluded: boolean;
+  isPressed: boolean;
+  /** The insertion marker stands before this chip. */
+  isDropTarget: boolean;
+  itemRef: (element: HTMLElement | null) => void;
+  handlers: ReturnType<PointerReorder["pressHandlers"]>;
+  onToggle: (column: string) => void;
+}
+
+// Memoised: a click, a drag step or a new selection draws again only the chips whose look changed.
+const MatchedChip = memo(function MatchedChip({
+  column,
+  isExcluded,
+  isPressed,
+  isDropTarget,
+  itemRef,
+  handlers,
+  onToggle,
+}: MatchedChipProps) {
+  const hint = isExcluded ? "Click to include · drag to reorder" : "Click to exclude · drag to reorder";
+  const chipClass = [
+    "column-chip",
+    "vertical-chip",
+    isExcluded ? "is-excluded-quiet" : "is-included",
+    isPressed ? "is-pressed" : "",
+  ]
+    .filter(Boolean)
+    .join(" ");
+
+  // Pointer presses toggle on release; the keyboard still toggles through the button's own activation.
+  function handleKeyDown(event: KeyboardEvent<HTMLButtonElement>) {
+    if (event.key === "Enter" || event.key === " ") {
+      event.preventDefault();
+      onToggle(column);
+    }
+  }
+
+  return (
+    <span className="vertical-chip-slot">
+      {isDropTarget && <span className="vertical-marker" aria-hidden="true" />}
+      <button
+        type="button"
+        ref={itemRef}
+        className={chipClass}
+        title={hint}
+        aria-pressed={!isExcluded}
+        {...handlers}
+        onKeyDown={handleKeyDown}
+      >
+        <CutLabel text={column} hint={hint} />
+      </button>
+    </span>
+  );
+});
+
+interface UnmatchedChipProps {
+  column: string;
+  isExcluded: boolean;
+  isSelected: boolean;
+  onClick: (column: string) => void;
+}
+
+const UnmatchedChip = memo(function UnmatchedChip({ column, isExcluded, isSelected, onClick }: UnmatchedChipProps) {
+  const chipClass = isExcluded ? "is-excluded-quiet" : isSelected ? "is-selected" : "is-unmatched";
+  const hint = isSelected ? "Click to exclude" : "Click to include";
+  return (
+    <button
+      type="button"
+      className={"column-chip " + chipClass}
+      title={hint}
+      aria-pressed={isSelected}
+      onClick={() => onClick(column)}
+    >
+      {isSelected && <span className="column-chip-tick">✓</span>}
+      <CutLabel text={column} hint={hint} />
+    </button>
+  );
+});
 
 export function VerticalColumnView({
   files,
@@ -40,15 +122,9 @@ export function VerticalColumnView({
     onClick: (index) => onToggleVerticalExclusion(matched[index]),
   });
 
-  // Pointer presses toggle on release; the keyboard still toggles through the button's own activation.
-  function handleKeyDown(column: string, event: KeyboardEvent<HTMLButtonElement>) {
-    if (event.key === "Enter" || event.key === " ") {
-      event.preventDefault();
-      onToggleVerticalExclusion(column);
-    }
-  }
+  const toggleExclusion = useLatest(onToggleVerticalExclusion);
 
-  function handleUnmatchedClick(column: string) {
+  const handleUnmatchedClick = useLatest((column: string) => {
     if (excluded.has(column)) {
       onToggleVerticalExclusion(column);
     } else if (selectedUnmatched.includes(column)) {
@@ -56,7 +132,8 @@ export function VerticalColumnView({
     } else {
       onUnmatchedSelectionChange([...selectedUnmatched, column]);
     }
-  }
+  });
+  const selected = new Set(selectedUnmatched);
 
   const dragging = dragIndex !== null;
   const showMarker = dropIndex !== null && dropIndex !== dragIndex;
@@ -76,36 +153,21 @@ export function VerticalColumnView({
             </span>
           )}
         </div>
-        <div className={"column-chips vertical-matched" + (dragging ? " is-dragging" : "")}>
+        <div className="column-chips vertical-matched">
+          {dragging && <span className="vertical-drag-cover" aria-hidden="true" />}
           {matched.length === 0 && <span className="column-empty">No columns in common</span>}
-          {matched.map((column, index) => {
-            const isExcluded = excluded.has(column);
-            const hint = isExcluded ? "Click to include · drag to reorder" : "Click to exclude · drag to reorder";
-            const chipClass = [
-              "column-chip",
-              "vertical-chip",
-              isExcluded ? "is-excluded-quiet" : "is-included",
-              dragIndex === index ? "is-pressed" : "",
-            ]
-              .filter(Boolean)
-              .join(" ");
-            return (
-              <span key={column} className="vertical-chip-slot">
-                {showMarker && dropIndex === index && <span className="vertical-marker" aria-hidden="true" />}
-                <button
-                  type="button"
-                  ref={itemRef(index)}
-                  className={chipClass}
-                  title={hint}
-                  aria-pressed={!isExcluded}
-                  {...pressHandlers(index)}
-                  onKeyDown={(event) => handleKeyDown(column, event)}
-                >
-                  <CutLabel text={column} hint={hint} />
-                </button>
-              </span>
-            );
-          })}
+          {matched.map((column, index) => (
+            <MatchedChip
+              key={column}
+              column={column}
+              isExcluded={excluded.has(column)}
+              isPressed={dragIndex === index}
+              isDropTarget={showMarker && dropIndex === index}
+              itemRef={itemRef(index)}
+              handlers={pressHandlers(index)}
+              onToggle={toggleExclusion}
+            />
+          ))}
         </div>
       </div>
       {keepUnmatched && unmatched.length > 0 && (
@@ -126,21 +188,14 @@ export function VerticalColumnView({
           <div className="column-chips">
             {unmatched.map((column) => {
               const isExcluded = excluded.has(column);
-              const isSelected = !isExcluded && selectedUnmatched.includes(column);
-              const chipClass = isExcluded ? "is-excluded-quiet" : isSelected ? "is-selected" : "is-unmatched";
-              const hint = isSelected ? "Click to exclude" : "Click to include";
               return (
-                <button
+                <UnmatchedChip
                   key={column}
-                  type="button"
-                  className={"column-chip " + chipClass}
-                  title={hint}
-                  aria-pressed={isSelected}
-                  onClick={() => handleUnmatchedClick(column)}
-                >
-                  {isSelected && <span className="column-chip-tick">✓</span>}
-                  <CutLabel text={column} hint={hint} />
-                </button>
+                  column={column}
+                  isExcluded={isExcluded}
+                  isSelected={!isExcluded && selected.has(column)}
+                  onClick={handleUnmatchedClick}
+                />
               );
             })}
           </div>
