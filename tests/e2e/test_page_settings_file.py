@@ -137,7 +137,8 @@ def test_a_damaged_settings_file_is_kept_aside_told_once_and_saving_goes_on(dama
     wait_for(lambda: stored(app.home) == {"darkMode": True}, 10, message="the theme in a new file")
     add_files(driver, two_files(app.home))
     save_settings(driver, "Monthly")
-    assert "Saved as Monthly" in page_text(driver)
+    # The start's notice still stands in the banner, which is all save_settings waits for.
+    wait_for(lambda: "Saved as Monthly" in page_text(driver), 10, message="the saved notice")
     wait_for(lambda: stored_names(app.home) == ["Monthly"], 10, message="the setting in the file")
     assert stored(app.home)["darkMode"] is True
 
