@@ -177,3 +177,31 @@ describe("vertical view", () => {
     expect(exclusions()).toEqual([["y"], ["y"]]);
   });
 });
+
+describe("changes of many chips at once", () => {
+  const card = () => screen.getByRole("region", { name: "Columns" });
+  const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+
+  // Each case: the view, the button, and whether the card holds back its chips' fades.
+  it.each([
+    ["vertical", "All", true],
+    ["vertical", "None", true],
+    ["horizontal", "Deselect all", true],
+    ["horizontal", "Select all", true],
+    ["horizontal", "b", false],
+    ["vertical", "w", false],
+  ] as const)("%s view, %s: no fade %s until the change is drawn", async (direction, name, bulk) => {
+    const user = userEvent.setup();
+    render(
+      <Harness
+        initial={[entry("/in/a.csv", ["x", "b"]), entry("/in/b.csv", ["x", "w", "v"])]}
+        overrides={{ direction, selectedUnmatched: ["v"] }}
+      />,
+    );
+    await user.click(screen.getAllByRole("button", { name })[0]);
+    expect(card().classList.contains("is-bulk-change")).toBe(bulk);
+    await nextFrame();
+    await nextFrame();
+    expect(card()).not.toHaveClass("is-bulk-change");
+  });
+});

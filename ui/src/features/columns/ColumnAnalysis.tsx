@@ -1,17 +1,19 @@
+import { useBulkChange } from "../../hooks/use-bulk-change";
 import type { MergeDirection } from "../../lib/types";
 import { HorizontalColumnView, type HorizontalColumnViewProps } from "./HorizontalColumnView";
 import { VerticalColumnView, type VerticalColumnViewProps } from "./VerticalColumnView";
 import "./ColumnAnalysis.css";
 
 /** Everything either view needs; `files` holds the readable files only, in list order. */
-export type ColumnAnalysisProps = VerticalColumnViewProps &
+export type ColumnAnalysisProps = Omit<VerticalColumnViewProps, "bulk"> &
   HorizontalColumnViewProps & {
     direction: MergeDirection;
   };
 
 export function ColumnAnalysis(props: ColumnAnalysisProps) {
+  const { ref, bulk } = useBulkChange<HTMLElement>();
   return (
-    <section className="column-analysis" aria-label="Columns">
+    <section ref={ref} className="column-analysis" aria-label="Columns">
       {props.direction === "vertical" ? (
         <VerticalColumnView
           files={props.files}
@@ -20,7 +22,8 @@ export function ColumnAnalysis(props: ColumnAnalysisProps) {
           selectedUnmatched={props.selectedUnmatched}
           onUnmatchedSelectionChange={props.onUnmatchedSelectionChange}
           onToggleVerticalExclusion={props.onToggleVerticalExclusion}
-          onResetExcludedColumns={props.onResetExcludedColumns}
+          onResetExcludedColumns={bulk(props.onResetExcludedColumns)}
+          bulk={bulk}
           matchedColumnOrder={props.matchedColumnOrder}
           onReorderMatchedColumns={props.onReorderMatchedColumns}
         />
@@ -30,9 +33,9 @@ export function ColumnAnalysis(props: ColumnAnalysisProps) {
           skipDuplicateColumns={props.skipDuplicateColumns}
           joinKeys={props.joinKeys}
           onToggleExcludedColumn={props.onToggleExcludedColumn}
-          onExcludeAllColumns={props.onExcludeAllColumns}
-          onIncludeAllColumns={props.onIncludeAllColumns}
-          onResetExcludedColumns={props.onResetExcludedColumns}
+          onExcludeAllColumns={bulk(props.onExcludeAllColumns)}
+          onIncludeAllColumns={bulk(props.onIncludeAllColumns)}
+          onResetExcludedColumns={bulk(props.onResetExcludedColumns)}
         />
       )}
     </section>

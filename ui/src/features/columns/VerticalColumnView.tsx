@@ -16,6 +16,8 @@ export interface VerticalColumnViewProps {
   onResetExcludedColumns: () => void;
   matchedColumnOrder: string[];
   onReorderMatchedColumns: (from: number, to: number) => void;
+  /** Wraps a change that restyles many chips at once, so that they do not fade one by one. */
+  bulk: <A extends unknown[]>(change: (...args: A) => void) => (...args: A) => void;
 }
 
 /** Moves of this many pixels or fewer still count as a click. */
@@ -112,6 +114,7 @@ export function VerticalColumnView({
   onResetExcludedColumns,
   matchedColumnOrder,
   onReorderMatchedColumns,
+  bulk,
 }: VerticalColumnViewProps) {
   const { matched, unmatched, excluded } = verticalLists(files, sharedColumns, matchedColumnOrder);
   // A press on a chip toggles it on release; moved further, the chip nearest the pointer is the target.
@@ -177,10 +180,10 @@ export function VerticalColumnView({
               Unmatched columns <span className="column-count is-amber">{unmatched.length}</span>
             </span>
             <span className="column-actions">
-              <button type="button" className="column-action" onClick={() => onUnmatchedSelectionChange([...unmatched])}>
+              <button type="button" className="column-action" onClick={bulk(() => onUnmatchedSelectionChange([...unmatched]))}>
                 All
               </button>
-              <button type="button" className="column-action" onClick={() => onUnmatchedSelectionChange([])}>
+              <button type="button" className="column-action" onClick={bulk(() => onUnmatchedSelectionChange([]))}>
                 None
               </button>
             </span>
