@@ -1,21 +1,26 @@
 #!/usr/bin/python3
 """The page at scale, measured in the real program under Xvfb through WebKitWebDriver.
 
-    /usr/bin/python3 bench/page_scale_bench.py [--binary PATH ...] [--repeat N] [--shots DIR]
+    /usr/bin/python3 bench/page_scale_bench.py [--binary PATH ...] [--repeat N] [--shots DIR] [--only SUBSTRING]
 
 Each --binary (default: build/vexmar) is run in one X session, the builds taking turns case
 group by case group, so the figures of two builds are comparable; with --shots every build also saves the page in a few states, both
-themes, as DIR/<label>/<state>_<theme>.png for comparing the looks.
+themes, as DIR/<label>/<state>_<theme>.png for comparing the looks; --only runs just the case groups
+with a case whose name holds SUBSTRING (for example --only 10,000).
 
 Files are added as a window drop: the page's drop listener gets a "window:drag-drop" event
 through the shell's event hub, as from a drag, and reads the files with parse_file.
 
 Measured in the page (performance.now()):
-  show      time from the drop to the first frame drawn after the column card shows all columns
+  show      time from the drop to the first frame drawn after the column card shows its column count
+            and its first screenful of chips (all of them, or as many as reach past the window's bottom)
+  show all  time from the drop to the first frame drawn after every chip is drawn; the page may add
+            chips in steps after the first screenful
   latency   time from the pointer press (a drag: the release) to the first frame drawn after the
             change shows
   block     the longest time the main thread answered nothing (a setTimeout heartbeat every
-            ~4 ms; WebKit has no 'longtask' entries) from the input until the page is idle again
+            ~4 ms; WebKit has no 'longtask' entries) from the input until the page is idle again,
+            for a drop after every chip is drawn
   scroll    frames a second while the page is scrolled by SCROLL_STEP px every animation frame,
             and the longest frame
 Cases: a 10,000- and a 1,000-column file (show, a chip click, a drag); 50 files with 1,960
@@ -90,6 +95,13 @@ if (!window.__bench) {
       const badge = document.querySelector(".column-analysis .column-count");
       return badge ? badge.textContent : null;
     },
+    chips() { return document.querySelectorAll(".column-analysis .column-chip"); },
+    // Every chip is drawn, or as many as reach past the bottom of the window.
+    screenful(total) {
+      const chips = this.chips();
+      return chips.length === total ||
+        (chips.length > 0 && chips[chips.length - 1].getBoundingClientRect().top > window.innerHeight);
+    },
     drop(paths) {
       return window.__VEXMAR__.invoke("plugin:event|emit", {
         event: "window:drag-drop",
@@ -102,15 +114,16 @@ return window.__bench.longtaskSupported;
 """.replace("__IDLE__", str(IDLE_MS))
 
 SHOW_SCRIPT = r"""
-const [paths, expected, done] = arguments;
+const [paths, expected, chips, done] = arguments;
 const B = window.__bench;
 (async () => {
   B.start();
   const t0 = performance.now();
   await B.drop(paths);
-  const shown = await B.shownAfter(() => B.badge() === expected, 120000);
+  const shown = await B.shownAfter(() => B.badge() === expected && B.screenful(chips), 120000);
+  const all = await B.shownAfter(() => B.chips().length === chips, 120000);
   await B.idle();
-  done({ show: shown - t0, block: B.stop() });
+  done({ show: shown - t0, "show all": all - t0, block: B.stop() });
 })().catch((e) => done({ error: String(e) }));
 """
 
@@ -296,7 +309,7 @@ def card_cases(count: int):
         shows, clicks, drags = [], [], []
         for _ in range(repeat):
             load_page(driver)
-            shows.append(run_script(driver, SHOW_SCRIPT, [files[count]], str(count)))
+            shows.append(run_script(driver, SHOW_SCRIPT, [files[count]], str(count), count))
             clicks.append(chip_click(driver, 1))
             drags.append(chip_drag(driver, 0, 3))
         record(f"{count:,}-column card: show", shows)
@@ -312,13 +325,13 @@ def card_cases(count: int):
 
 def chips_cases(driver, files, repeat, shots, record):
     load_page(driver)
-    run_script(driver, SHOW_SCRIPT, files["chips"], "1000")
+    run_script(driver, SHOW_SCRIPT, files["chips"], "1000", 2000)
     record("2,000 chips: scroll", [scroll(driver) for _ in range(repeat)])
 
 
 def fifty_files_cases(driver, files, repeat, shots, record):
     load_page(driver)
-    run_script(driver, SHOW_SCRIPT, files["fifty"], "40")
+    run_script(driver, SHOW_SCRIPT, files["fifty"], "40", 2000)
     all_runs, none_runs = [], []
     every = "return (document.querySelector('.column-hint') || {}).textContent === '1960 of 1960 unmatched columns will be included';"
     for _ in range(repeat):
@@ -342,10 +355,17 @@ def apply_view_cases(driver, files, repeat, shots, record):
     shoot(driver, shots, "apply_view")
 
 
-GROUPS = [card_cases(1000), card_cases(10000), chips_cases, fifty_files_cases, apply_view_cases]
+# Each group with the names of the cases it records, so --only can choose groups before running them.
+GROUPS = [
+    (card_cases(1000), [f"1,000-column card: {case}" for case in ("show", "chip click", "drag")]),
+    (card_cases(10000), [f"10,000-column card: {case}" for case in ("show", "chip click", "drag", "scroll")]),
+    (chips_cases, ["2,000 chips: scroll"]),
+    (fifty_files_cases, ["50 files, 1,960 unmatched: All", "50 files, 1,960 unmatched: None"]),
+    (apply_view_cases, ["100 saved settings: scroll"]),
+]
 
 
-def run_builds(binaries: list[Path], repeat: int, shots: Path | None) -> list[dict]:
+def run_builds(binaries: list[Path], groups: list, repeat: int, shots: Path | None) -> list[dict]:
     """Every group of cases on a newly started program, the builds taking turns group by group,
     so no case pays for an earlier one and a change in the machine's load hits every build alike."""
     tables: list[dict] = [{} for _ in binaries]
@@ -354,7 +374,7 @@ def run_builds(binaries: list[Path], repeat: int, shots: Path | None) -> list[di
         home.settings_file.parent.mkdir(parents=True, exist_ok=True)
         home.settings_file.write_text(json.dumps({"presets": saved_settings()}))
         files = make_files(home.files)
-        for group in GROUPS:
+        for group in groups:
             for idx, binary in enumerate(binaries):
                 harness.BINARY = binary
                 results = tables[idx]
@@ -396,7 +416,12 @@ def main() -> None:
                         help="a program to measure (repeatable); default build/vexmar")
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--shots", type=Path, help="save screenshots of a few states under this folder")
+    parser.add_argument("--only", metavar="SUBSTRING", default="",
+                        help="run only the case groups whose case names contain SUBSTRING")
     options = parser.parse_args()
+    groups = [group for group, names in GROUPS if any(options.only in name for name in names)]
+    if not groups:
+        parser.error(f"no case group has a case named with {options.only!r}")
     binaries = options.binary or [harness.REPO / "build" / "vexmar"]
     labels = [f"{binary}" for binary in binaries]
 
@@ -405,7 +430,7 @@ def main() -> None:
     display = conftest.x_display.__wrapped__(_TempFactory())
     next(display)
     try:
-        tables = run_builds(binaries, options.repeat, options.shots)
+        tables = run_builds(binaries, groups, options.repeat, options.shots)
     finally:
         next(display, None)
 

@@ -8,9 +8,17 @@ interface CutTitle {
 
 const titles = new WeakMap<Element, CutTitle>();
 
-/** The whole text, then the hint, for a cut element; nothing for one that fits. */
+/**
+ * The class a watched element carries while its text is cut. The element's style gives it the
+ * clip and the ellipsis only then: in WebKit every box that clips its overflow gets a render
+ * layer of its own, and ten thousand of them made a card of many chips take seconds to draw.
+ */
+export const CUT_CLASS = "is-cut";
+
+/** The whole text, then the hint, and CUT_CLASS for a cut element; none of them for one that fits. */
 function applyTitle(element: Element, cut: boolean) {
   const title = titles.get(element);
+  element.classList.toggle(CUT_CLASS, cut);
   if (!title || !cut) {
     element.removeAttribute("title");
     return;
@@ -18,6 +26,7 @@ function applyTitle(element: Element, cut: boolean) {
   element.setAttribute("title", title.hint ? `${title.text}\n${title.hint}` : title.text);
 }
 
+// The text's whole width counts whether or not the element clips it.
 function isCut(element: Element): boolean {
   return element.scrollWidth > element.clientWidth;
 }
@@ -39,9 +48,9 @@ function sharedObserver(): ResizeObserver | null {
 
 /**
  * Gives an element whose text may be cut short (by an ellipsis) the tooltip `text`, then
- * `hint` on a line of its own, while it is cut, and no tooltip while it fits. Measured after
+ * `hint` on a line of its own, and CUT_CLASS while it is cut, and neither while it fits. Measured after
  * each layout that can change it: a new text or a new size of the element. Answers the ref
- * for the element; the element's `title` must not be set otherwise.
+ * for the element; the element's `title` and CUT_CLASS must not be set otherwise.
  */
 export function useTextCut<T extends HTMLElement>(text: string, hint?: string): RefObject<T | null> {
   const ref = useRef<T | null>(null);
@@ -63,7 +72,7 @@ export function useTextCut<T extends HTMLElement>(text: string, hint?: string): 
     const element = ref.current;
     if (!element) return;
     titles.set(element, { text, hint });
-    if (element.hasAttribute("title")) applyTitle(element, true);
+    if (element.classList.contains(CUT_CLASS)) applyTitle(element, true);
   }, [text, hint]);
   return ref;
 }

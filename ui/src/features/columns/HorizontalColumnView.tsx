@@ -1,6 +1,7 @@
 import { memo } from "react";
 import { fileColumns, keptEarlierSets } from "../../lib/columns";
 import { CutLabel } from "../../components/CutLabel";
+import { useDrawnCount } from "../../hooks/use-drawn-count";
 import { useLatest } from "../../hooks/use-latest";
 import { formatCount } from "../../lib/locale";
 import type { FileEntry } from "../../lib/types";
@@ -61,11 +62,22 @@ export function HorizontalColumnView({
   const toggle = useLatest(onToggleExcludedColumn);
   const keptEarlier = keptEarlierSets(files);
   const anyExcluded = files.some((entry) => entry.config.excludedColumns.length > 0);
+  const columns = files.map(fileColumns);
+  // Where each file's chips start among all files' chips.
+  const starts: number[] = [];
+  let total = 0;
+  for (const names of columns) {
+    starts.push(total);
+    total += names.length;
+  }
+  // Thousands of chips are drawn a screenful first and the rest in later steps, file after file.
+  const drawn = useDrawnCount(total, files.map((entry) => entry.meta.path).join("\n"));
 
   return (
     <>
       {files.map((entry, position) => {
         const excluded = new Set(entry.config.excludedColumns);
+        const shown = columns[position].slice(0, Math.max(0, drawn - starts[position]));
         return (
           <div key={entry.meta.path} className="column-section" aria-label={entry.meta.filename} role="group">
             <div className="column-section-header">
@@ -86,7 +98,7 @@ export function HorizontalColumnView({
               </span>
             </div>
             <div className="column-chips">
-              {fileColumns(entry).map((column, columnIdx) => (
+              {shown.map((column, columnIdx) => (
                 <FileChip
                   key={columnIdx}
                   position={position}

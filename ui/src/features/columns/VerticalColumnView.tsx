@@ -1,6 +1,7 @@
 import { memo, type KeyboardEvent } from "react";
 import { nearestItem, usePointerReorder, type PointerReorder } from "../../hooks/use-pointer-reorder";
 import { CutLabel } from "../../components/CutLabel";
+import { useDrawnCount } from "../../hooks/use-drawn-count";
 import { useLatest } from "../../hooks/use-latest";
 import { verticalLists } from "../../lib/columns";
 import type { FileEntry } from "../../lib/types";
@@ -62,20 +63,26 @@ const MatchedChip = memo(function MatchedChip({
     }
   }
 
+  const chip = (
+    <button
+      type="button"
+      ref={itemRef}
+      className={chipClass}
+      title={hint}
+      aria-pressed={!isExcluded}
+      {...handlers}
+      onKeyDown={handleKeyDown}
+    >
+      <CutLabel text={column} hint={hint} />
+    </button>
+  );
+  // Only the drop target is wrapped, so its marker wraps to a new line with it: a wrapper for
+  // each of thousands of chips added that many boxes to style and lay out.
+  if (!isDropTarget) return chip;
   return (
     <span className="vertical-chip-slot">
-      {isDropTarget && <span className="vertical-marker" aria-hidden="true" />}
-      <button
-        type="button"
-        ref={itemRef}
-        className={chipClass}
-        title={hint}
-        aria-pressed={!isExcluded}
-        {...handlers}
-        onKeyDown={handleKeyDown}
-      >
-        <CutLabel text={column} hint={hint} />
-      </button>
+      <span className="vertical-marker" aria-hidden="true" />
+      {chip}
     </span>
   );
 });
@@ -137,6 +144,11 @@ export function VerticalColumnView({
     }
   });
   const selected = new Set(selectedUnmatched);
+  // Thousands of chips are drawn a screenful first and the rest in later steps.
+  const drawn = useDrawnCount(
+    matched.length + (keepUnmatched ? unmatched.length : 0),
+    files.map((entry) => entry.meta.path).join("\n"),
+  );
 
   const dragging = dragIndex !== null;
   const showMarker = dropIndex !== null && dropIndex !== dragIndex;
@@ -159,7 +171,7 @@ export function VerticalColumnView({
         <div className="column-chips vertical-matched">
           {dragging && <span className="vertical-drag-cover" aria-hidden="true" />}
           {matched.length === 0 && <span className="column-empty">No columns in common</span>}
-          {matched.map((column, index) => (
+          {matched.slice(0, drawn).map((column, index) => (
             <MatchedChip
               key={column}
               column={column}
@@ -189,7 +201,7 @@ export function VerticalColumnView({
             </span>
           </div>
           <div className="column-chips">
-            {unmatched.map((column) => {
+            {unmatched.slice(0, Math.max(0, drawn - matched.length)).map((column) => {
               const isExcluded = excluded.has(column);
               return (
                 <UnmatchedChip
