@@ -179,8 +179,16 @@ new Function(script).apply(null, [...args, done]);
 
 def run_script(driver, script, *args):
     driver.execute_script(LAUNCH_SCRIPT, script, list(args))
-    answer = json.loads(harness.wait_for(lambda: driver.execute_script("return window.__benchJob"), 300, 0.2,
-                                         message="the page's measurement"))
+    # Polled without harness.wait_for, which takes every error for a page between states: when
+    # WebKit's web process crashed (Mesa's software GL under Xvfb segfaulted in its compositor
+    # while a tall card scrolled), each poll failed with an invalid session and the benchmark sat
+    # out the whole timeout. A failed poll now ends the run at once with the driver's error.
+    deadline = time.monotonic() + 300
+    while (job := driver.execute_script("return window.__benchJob")) is None:
+        if time.monotonic() > deadline:
+            raise RuntimeError("the page's measurement did not end within 300 s")
+        time.sleep(0.2)
+    answer = json.loads(job)
     if isinstance(answer, dict) and "error" in answer:
         raise RuntimeError(answer["error"])
     return answer

@@ -25,6 +25,8 @@ describe("CutLabel", () => {
     const label = screen.getByText(text);
     if (title === null) expect(label).not.toHaveAttribute("title");
     else expect(label).toHaveAttribute("title", title);
+    // Only a cut label clips and shows the ellipsis.
+    expect(label.classList.contains("is-cut")).toBe(title !== null);
   });
 
   it("measures again when the text changes", () => {
@@ -82,9 +84,11 @@ describe("CutLabel with a resize observer", () => {
     act(() => observer.report());
     expect(screen.getByText("Region")).toHaveAttribute("title", "Region\nClick to exclude");
     expect(screen.getByText("Country")).toHaveAttribute("title", "Country");
+    expect(screen.getByText("Region")).toHaveClass("is-cut");
     layout(100, 100);
     act(() => observer.report());
     expect(screen.getByText("Region")).not.toHaveAttribute("title");
+    expect(screen.getByText("Region")).not.toHaveClass("is-cut");
   });
 
   it("a new hint rewrites the tooltip of a cut name without measuring it again", async () => {

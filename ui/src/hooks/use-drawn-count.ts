@@ -3,7 +3,7 @@ import { useEffect, useState } from "react";
 /** Items drawn at once when a list starts: more chips than a large screen shows. */
 export const FIRST_DRAWN = 400;
 /** Items added by each later task; WebKit styles and lays out this many chips in well under 100 ms. */
-export const DRAWN_STEP = 400;
+export const DRAWN_STEP = 250;
 
 /**
  * How many of a long list's `total` items to draw: `first` at once, then `step` more in each

@@ -1,4 +1,4 @@
-import { cleanup, render, screen, within } from "@testing-library/react";
+import { cleanup, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
@@ -12,6 +12,7 @@ import {
 } from "./exclusions";
 import { entry, failed } from "../../testing/entries";
 import type { FileEntry } from "../../lib/types";
+import { FIRST_DRAWN } from "../../hooks/use-drawn-count";
 import { ColumnAnalysis, type ColumnAnalysisProps } from "./ColumnAnalysis";
 
 afterEach(cleanup);
@@ -203,5 +204,35 @@ describe("changes of many chips at once", () => {
     await nextFrame();
     await nextFrame();
     expect(card()).not.toHaveClass("is-bulk-change");
+  });
+});
+
+describe("cards of many chips", () => {
+  const names = (prefix: string, count: number) => Array.from({ length: count }, (_, idx) => `${prefix}${idx}`);
+  const chips = () => document.querySelectorAll(".column-chip");
+
+  // Each case: the view, the files' columns, and how many chips show at once (a screenful).
+  it.each([
+    ["vertical", [names("c", 1000)], FIRST_DRAWN],
+    ["vertical, matched then unmatched", [names("c", 300), [...names("c", 300), ...names("u", 700)]], FIRST_DRAWN],
+    ["horizontal, file after file", [names("a", 300), names("b", 700)], FIRST_DRAWN],
+  ] as const)("%s: a screenful shows at once and every chip in later steps", async (view, columns, first) => {
+    const files = columns.map((list, idx) => entry(`/in/f${idx}.csv`, [...list]));
+    render(<Harness initial={files} overrides={{ direction: view.startsWith("horizontal") ? "horizontal" : "vertical" }} />);
+    expect(chips()).toHaveLength(first);
+    await waitFor(() => expect(chips()).toHaveLength(1000));
+  });
+
+  it("a chip toggled while the card fills stays toggled, and the rest still come", async () => {
+    const user = userEvent.setup();
+    render(<Harness initial={[entry("/in/a.csv", names("c", 1000))]} overrides={{ direction: "vertical" }} />);
+    // Found by text: a query by role over a thousand buttons takes seconds in the test document.
+    const chip = (name: string) => screen.getByText(name).closest("button");
+    expect(chips().length).toBeLessThan(1000);
+    await user.click(chip("c1") as HTMLElement);
+    expect(exclusions()).toEqual([["c1"]]);
+    await waitFor(() => expect(chips()).toHaveLength(1000));
+    expect(chip("c1")).toHaveAttribute("aria-pressed", "false");
+    expect(chip("c999")).toHaveAttribute("aria-pressed", "true");
   });
 });
