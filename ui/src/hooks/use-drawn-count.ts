@@ -1,7 +1,10 @@
-import { useEffect, useState } from "react";
+import { startTransition, useEffect, useState } from "react";
 
-/** Items drawn at once when a list starts: more chips than a large screen shows. */
-export const FIRST_DRAWN = 400;
+/**
+ * Items drawn at once when a list starts: a screenful of chips in a window of 1280 × 800; the
+ * first step follows a frame later. More made the first task block the page longer.
+ */
+export const FIRST_DRAWN = 200;
 /** Items added by each later task; WebKit styles and lays out this many chips in well under 100 ms. */
 export const DRAWN_STEP = 250;
 
@@ -26,8 +29,11 @@ export function useDrawnCount(total: number, list: unknown, first = FIRST_DRAWN,
     let timer: number | undefined;
     // The frame that shows what is drawn so far is painted before the next step starts.
     const frame = requestAnimationFrame(() => {
+      // A transition: React renders the long list in slices, answering input between them.
       timer = window.setTimeout(() =>
-        setState((current) => (current.list === list ? { list, drawn: current.drawn + step } : current)),
+        startTransition(() =>
+          setState((current) => (current.list === list ? { list, drawn: current.drawn + step } : current)),
+        ),
       );
     });
     return () => {

@@ -100,7 +100,7 @@ const UnmatchedChip = memo(function UnmatchedChip({ column, isExcluded, isSelect
   return (
     <button
       type="button"
-      className={"column-chip " + chipClass}
+      className={"column-chip unmatched-chip " + chipClass}
       title={hint}
       aria-pressed={isSelected}
       onClick={() => onClick(column)}
