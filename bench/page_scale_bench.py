@@ -1,25 +1,29 @@
 #!/usr/bin/python3
 """The page at scale, measured in the real program under Xvfb through WebKitWebDriver.
 
-    /usr/bin/python3 bench/page_scale_bench.py [--binary PATH ...] [--repeat N] [--shots DIR]
+    /usr/bin/python3 bench/page_scale_bench.py [--binary PATH ...] [--repeat N] [--shots DIR] [--only TEXT]
 
 Each --binary (default: build/vexmar) is run in one X session, the builds taking turns case
 group by case group, so the figures of two builds are comparable; with --shots every build also saves the page in a few states, both
-themes, as DIR/<label>/<state>_<theme>.png for comparing the looks.
+themes, as DIR/<label>/<state>_<theme>.png for comparing the looks. --only runs only the cases
+whose names hold TEXT (and the groups they belong to).
 
 Files are added as a window drop: the page's drop listener gets a "window:drag-drop" event
 through the shell's event hub, as from a drag, and reads the files with parse_file.
 
 Measured in the page (performance.now()):
   show      time from the drop to the first frame drawn after the column card shows all columns
+            (a drag over the window: from the shell's "enter" or "leave" event to the first
+            frame drawn after the drop zone shows it)
   latency   time from the pointer press (a drag: the release) to the first frame drawn after the
             change shows
   block     the longest time the main thread answered nothing (a setTimeout heartbeat every
             ~4 ms; WebKit has no 'longtask' entries) from the input until the page is idle again
   scroll    frames a second while the page is scrolled by SCROLL_STEP px every animation frame,
             and the longest frame
-Cases: a 10,000- and a 1,000-column file (show, a chip click, a drag); 50 files with 1,960
-unmatched columns ("All", "None"); scrolling the 10,000-column card, a card of 2,000 chips and
+Cases: a 10,000- and a 1,000-column file (show, a chip click, a drag); files dragged over the
+window and away while the 10,000-column card shows; 50 files with 1,960 unmatched columns
+("All", "None"); scrolling the 10,000-column card, a card of 2,000 chips and
 100 saved settings in the Apply view. Figures are medians of --repeat runs (block: the worst).
 """
 
@@ -91,10 +95,10 @@ if (!window.__bench) {
       return badge ? badge.textContent : null;
     },
     drop(paths) {
-      return window.__VEXMAR__.invoke("plugin:event|emit", {
-        event: "window:drag-drop",
-        payload: { type: "drop", paths, position: { x: 300, y: 170 } },
-      });
+      return this.dragEvent({ type: "drop", paths, position: { x: 300, y: 170 } });
+    },
+    dragEvent(payload) {
+      return window.__VEXMAR__.invoke("plugin:event|emit", { event: "window:drag-drop", payload });
     },
   };
 }
@@ -115,6 +119,23 @@ const B = window.__bench;
 """
 
 ARM_SCRIPT = "window.__bench.start();"
+
+# A drag over the window ("enter") or away from it ("leave"), reported from the event's sending
+# to the first frame that shows the drop zone's answer.
+DRAG_SCRIPT = r"""
+const [payload, label, done] = arguments;
+const B = window.__bench;
+const shows = () => [...document.querySelectorAll(".drop-zone-compact, .drop-zone-title")]
+  .some((element) => element.textContent.includes(label));
+(async () => {
+  B.start();
+  const t0 = performance.now();
+  await B.dragEvent(payload);
+  const shown = await B.shownAfter(shows, 120000);
+  await B.idle();
+  done({ show: shown - t0, block: B.stop() });
+})().catch((e) => done({ error: String(e) }));
+"""
 
 # Waits for the change (a test given as a function body) and reports from the press, or the
 # release when `from` says so.
@@ -307,13 +328,37 @@ def card_cases(count: int):
         else:
             record(f"{count:,}-column card: scroll", [scroll(driver) for _ in range(repeat)])
 
+    cases.cases = [f"{count:,}-column card: {case}" for case in ("show", "chip click", "drag", "scroll")]
     return cases
+
+
+def drag_over_cases(driver, files, repeat, shots, record):
+    """Files dragged over the window and away again while the 10,000-column card shows."""
+    load_page(driver)
+    run_script(driver, SHOW_SCRIPT, [files[10000]], "10000")
+    enters, leaves = [], []
+    enter = {"type": "enter", "paths": [str(files[1000])], "position": {"x": 300, "y": 170}}
+    for _ in range(repeat):
+        enters.append(run_script(driver, DRAG_SCRIPT, enter, "Release to add files"))
+        leaves.append(run_script(driver, DRAG_SCRIPT, {"type": "leave"}, "Add more files"))
+    record("10,000-column card: drag over", enters)
+    record("10,000-column card: drag away", leaves)
+    if shots is not None:
+        run_script(driver, DRAG_SCRIPT, enter, "Release to add files")
+        shoot(driver, shots, "drag_over")
+        run_script(driver, DRAG_SCRIPT, {"type": "leave"}, "Add more files")
+
+
+drag_over_cases.cases = ["10,000-column card: drag over", "10,000-column card: drag away"]
 
 
 def chips_cases(driver, files, repeat, shots, record):
     load_page(driver)
     run_script(driver, SHOW_SCRIPT, files["chips"], "1000")
     record("2,000 chips: scroll", [scroll(driver) for _ in range(repeat)])
+
+
+chips_cases.cases = ["2,000 chips: scroll"]
 
 
 def fifty_files_cases(driver, files, repeat, shots, record):
@@ -331,6 +376,9 @@ def fifty_files_cases(driver, files, repeat, shots, record):
     shoot(driver, shots, "fifty_files")
 
 
+fifty_files_cases.cases = ["50 files, 1,960 unmatched: All", "50 files, 1,960 unmatched: None"]
+
+
 def apply_view_cases(driver, files, repeat, shots, record):
     load_page(driver)
     driver.find_element(By.XPATH, "//button[@role='tab' and normalize-space(.)='Apply']").click()
@@ -342,10 +390,12 @@ def apply_view_cases(driver, files, repeat, shots, record):
     shoot(driver, shots, "apply_view")
 
 
-GROUPS = [card_cases(1000), card_cases(10000), chips_cases, fifty_files_cases, apply_view_cases]
+apply_view_cases.cases = ["100 saved settings: scroll"]
+
+GROUPS = [card_cases(1000), card_cases(10000), drag_over_cases, chips_cases, fifty_files_cases, apply_view_cases]
 
 
-def run_builds(binaries: list[Path], repeat: int, shots: Path | None) -> list[dict]:
+def run_builds(binaries: list[Path], repeat: int, shots: Path | None, only: str) -> list[dict]:
     """Every group of cases on a newly started program, the builds taking turns group by group,
     so no case pays for an earlier one and a change in the machine's load hits every build alike."""
     tables: list[dict] = [{} for _ in binaries]
@@ -355,11 +405,15 @@ def run_builds(binaries: list[Path], repeat: int, shots: Path | None) -> list[di
         home.settings_file.write_text(json.dumps({"presets": saved_settings()}))
         files = make_files(home.files)
         for group in GROUPS:
+            if not any(only in name for name in group.cases):
+                continue
             for idx, binary in enumerate(binaries):
                 harness.BINARY = binary
                 results = tables[idx]
 
                 def record(name: str, runs: list[dict], results=results, idx=idx) -> None:
+                    if only not in name:
+                        return
                     results[name] = {key: (worst(runs, key) if key in ("block", "worst") else median(runs, key))
                                      for key in runs[0] if key != "height"}
                     print(f"  build{idx + 1} {name}: {results[name]}", file=sys.stderr, flush=True)
@@ -396,6 +450,7 @@ def main() -> None:
                         help="a program to measure (repeatable); default build/vexmar")
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--shots", type=Path, help="save screenshots of a few states under this folder")
+    parser.add_argument("--only", default="", metavar="TEXT", help="run only the cases whose names hold TEXT")
     options = parser.parse_args()
     binaries = options.binary or [harness.REPO / "build" / "vexmar"]
     labels = [f"{binary}" for binary in binaries]
@@ -405,7 +460,7 @@ def main() -> None:
     display = conftest.x_display.__wrapped__(_TempFactory())
     next(display)
     try:
-        tables = run_builds(binaries, options.repeat, options.shots)
+        tables = run_builds(binaries, options.repeat, options.shots, options.only)
     finally:
         next(display, None)
 

@@ -176,12 +176,13 @@ describe("file intake", () => {
     const { container } = await renderPage();
     await act(async () => fake.emit({ type: "enter", paths: ["/in/b.csv"], position: { x: 1, y: 1 } }));
     expect(screen.getByText("Release to add files")).toBeInTheDocument();
-    expect(container.querySelector("#app-content")).toHaveClass("is-dragging-over");
+    expect(container.querySelector("#app-content > .drag-frame")).toHaveClass("is-shown");
     await act(async () => fake.emit({ type: "leave" }));
+    expect(container.querySelector("#app-content > .drag-frame")).not.toHaveClass("is-shown");
     expect(screen.getByText("Drop files here")).toBeInTheDocument();
     await drop(["/in/a.csv", "/in/b.csv"]);
     await waitFor(() => expect(rowNames()).toEqual(["a.csv", "b.csv"]));
-    expect(container.querySelector("#app-content")).not.toHaveClass("is-dragging-over");
+    expect(container.querySelector("#app-content > .drag-frame")).not.toHaveClass("is-shown");
     // The compact zone answers a drag the same way.
     await act(async () => fake.emit({ type: "enter", paths: [], position: { x: 1, y: 1 } }));
     expect(screen.getByRole("button", { name: "Release to add files" })).toBeInTheDocument();
