@@ -13,7 +13,9 @@ through the shell's event hub, as from a drag, and reads the files with parse_fi
 
 Measured in the page (performance.now()):
   show      time from the drop to the first frame drawn after the column card shows its column count
-            and its first screenful of chips (all of them, or as many as reach past the window's bottom)
+            and its first screenful of chips (all of them, or as many as reach past the window's bottom);
+            a drag over the window: from the shell's "enter" or "leave" event to the first frame
+            drawn after the drop zone shows it
   show all  time from the drop to the first frame drawn after every chip is drawn; the page may add
             chips in steps after the first screenful
   latency   time from the pointer press (a drag: the release) to the first frame drawn after the
@@ -23,8 +25,9 @@ Measured in the page (performance.now()):
             for a drop after every chip is drawn
   scroll    frames a second while the page is scrolled by SCROLL_STEP px every animation frame,
             and the longest frame
-Cases: a 10,000- and a 1,000-column file (show, a chip click, a drag); 50 files with 1,960
-unmatched columns ("All", "None"); scrolling the 10,000-column card, a card of 2,000 chips and
+Cases: a 10,000- and a 1,000-column file (show, a chip click, a drag); files dragged over the
+window and away while the 10,000-column card shows; 50 files with 1,960 unmatched columns
+("All", "None"); scrolling the 10,000-column card, a card of 2,000 chips and
 100 saved settings in the Apply view. Figures are medians of --repeat runs (block: the worst).
 """
 
@@ -103,10 +106,10 @@ if (!window.__bench) {
         (chips.length > 0 && chips[chips.length - 1].getBoundingClientRect().top > window.innerHeight);
     },
     drop(paths) {
-      return window.__VEXMAR__.invoke("plugin:event|emit", {
-        event: "window:drag-drop",
-        payload: { type: "drop", paths, position: { x: 300, y: 170 } },
-      });
+      return this.dragEvent({ type: "drop", paths, position: { x: 300, y: 170 } });
+    },
+    dragEvent(payload) {
+      return window.__VEXMAR__.invoke("plugin:event|emit", { event: "window:drag-drop", payload });
     },
   };
 }
@@ -128,6 +131,23 @@ const B = window.__bench;
 """
 
 ARM_SCRIPT = "window.__bench.start();"
+
+# A drag over the window ("enter") or away from it ("leave"), reported from the event's sending
+# to the first frame that shows the drop zone's answer.
+DRAG_SCRIPT = r"""
+const [payload, label, done] = arguments;
+const B = window.__bench;
+const shows = () => [...document.querySelectorAll(".drop-zone-compact, .drop-zone-title")]
+  .some((element) => element.textContent.includes(label));
+(async () => {
+  B.start();
+  const t0 = performance.now();
+  await B.dragEvent(payload);
+  const shown = await B.shownAfter(shows, 120000);
+  await B.idle();
+  done({ show: shown - t0, block: B.stop() });
+})().catch((e) => done({ error: String(e) }));
+"""
 
 # Waits for the change (a test given as a function body) and reports from the press, or the
 # release when `from` says so.
@@ -331,6 +351,23 @@ def card_cases(count: int):
     return cases
 
 
+def drag_over_cases(driver, files, repeat, shots, record):
+    """Files dragged over the window and away again while the 10,000-column card shows."""
+    load_page(driver)
+    run_script(driver, SHOW_SCRIPT, [files[10000]], "10000", 10000)
+    enters, leaves = [], []
+    enter = {"type": "enter", "paths": [str(files[1000])], "position": {"x": 300, "y": 170}}
+    for _ in range(repeat):
+        enters.append(run_script(driver, DRAG_SCRIPT, enter, "Release to add files"))
+        leaves.append(run_script(driver, DRAG_SCRIPT, {"type": "leave"}, "Add more files"))
+    record("10,000-column card: drag over", enters)
+    record("10,000-column card: drag away", leaves)
+    if shots is not None:
+        run_script(driver, DRAG_SCRIPT, enter, "Release to add files")
+        shoot(driver, shots, "drag_over")
+        run_script(driver, DRAG_SCRIPT, {"type": "leave"}, "Add more files")
+
+
 def chips_cases(driver, files, repeat, shots, record):
     load_page(driver)
     run_script(driver, SHOW_SCRIPT, files["chips"], "1000", 2000)
@@ -367,6 +404,7 @@ def apply_view_cases(driver, files, repeat, shots, record):
 GROUPS = [
     (card_cases(1000), [f"1,000-column card: {case}" for case in ("show", "chip click", "drag")]),
     (card_cases(10000), [f"10,000-column card: {case}" for case in ("show", "chip click", "drag", "scroll")]),
+    (drag_over_cases, ["10,000-column card: drag over", "10,000-column card: drag away"]),
     (chips_cases, ["2,000 chips: scroll"]),
     (fifty_files_cases, ["50 files, 1,960 unmatched: All", "50 files, 1,960 unmatched: None"]),
     (apply_view_cases, ["100 saved settings: scroll"]),

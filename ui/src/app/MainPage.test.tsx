@@ -3,6 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { meta } from "../testing/entries";
 import { MainPage } from "./MainPage";
+import type { DragDropEvent } from "../native";
 import { fake, invoke, loadStore, onDragDropEvent, openDialog, saveDialog } from "../testing/fake-native";
 import { chipCentreX, installLayout, rowCentreY } from "../testing/layout";
 
@@ -171,17 +172,36 @@ describe("file intake", () => {
     expect(chooser.value).toBe("");
   });
 
+  const enter: DragDropEvent = { type: "enter", paths: ["/in/a.csv"], position: { x: 1, y: 1 } };
+  const over: DragDropEvent = { type: "over", position: { x: 2, y: 2 } };
+  const leave: DragDropEvent = { type: "leave" };
+  const dropNothing: DragDropEvent = { type: "drop", paths: [], position: { x: 1, y: 1 } };
+  it.each([
+    { events: [enter], framed: true },
+    { events: [enter, over], framed: true },
+    { events: [enter, leave], framed: false },
+    { events: [enter, over, dropNothing], framed: false },
+    { events: [over], framed: false },
+  ])("the page's edges are framed after $events.length window drag event(s): $framed", async ({ events, framed }) => {
+    const { container } = await renderPage();
+    for (const event of events) await act(async () => fake.emit(event));
+    const frame = container.querySelector("#app-content > .drag-frame");
+    expect(frame?.classList.contains("is-shown")).toBe(framed);
+    expect(screen.queryByText("Release to add files") !== null).toBe(framed);
+  });
+
   it("window drag events light the zone and a drop adds the files", async () => {
     probeAnswers({ "/in/a.csv": ["x"], "/in/b.csv": ["y"] });
     const { container } = await renderPage();
     await act(async () => fake.emit({ type: "enter", paths: ["/in/b.csv"], position: { x: 1, y: 1 } }));
     expect(screen.getByText("Release to add files")).toBeInTheDocument();
-    expect(container.querySelector("#app-content")).toHaveClass("is-dragging-over");
+    expect(container.querySelector("#app-content > .drag-frame")).toHaveClass("is-shown");
     await act(async () => fake.emit({ type: "leave" }));
+    expect(container.querySelector("#app-content > .drag-frame")).not.toHaveClass("is-shown");
     expect(screen.getByText("Drop files here")).toBeInTheDocument();
     await drop(["/in/a.csv", "/in/b.csv"]);
     await waitFor(() => expect(rowNames()).toEqual(["a.csv", "b.csv"]));
-    expect(container.querySelector("#app-content")).not.toHaveClass("is-dragging-over");
+    expect(container.querySelector("#app-content > .drag-frame")).not.toHaveClass("is-shown");
     // The compact zone answers a drag the same way.
     await act(async () => fake.emit({ type: "enter", paths: [], position: { x: 1, y: 1 } }));
     expect(screen.getByRole("button", { name: "Release to add files" })).toBeInTheDocument();

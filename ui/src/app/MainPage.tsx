@@ -7,6 +7,7 @@ import { FileList } from "../features/files/FileList";
 import { SavedToast } from "./SavedToast";
 import { SettingsTab } from "../features/settings/SettingsTab";
 import { TabBar } from "./TabBar";
+import { WindowDropArea } from "./WindowDropArea";
 import { ApplyTab } from "../features/presets/ApplyTab";
 import { MergeMethodPanel } from "../features/merge/MergeMethodPanel";
 import { MergeSettingsPanel } from "../features/presets/MergeSettingsPanel";
@@ -19,7 +20,7 @@ import { addFiles as intakeFiles } from "../features/files/file-intake";
 import { listenToSettingsNotices } from "../lib/settings-store";
 import { applyTheme, readStoredDarkMode, storeDarkMode } from "../lib/theme";
 import { readableFiles } from "../lib/types";
-import { errorText, onDragDropEvent } from "../native";
+import { errorText } from "../native";
 import { parseFile, revealInExplorer } from "../native/commands";
 import "./MainPage.css";
 
@@ -32,7 +33,6 @@ export function MainPage() {
   const { files, mergeDirection, keepUnmatched, selectedUnmatched, renameDuplicates, skipDuplicateColumns } = state;
   const { joinColumns, format, matchedColumnOrder, isMerging, savedPath, errorMessage, activeTab } = state;
   const { presets, isNamingPreset, presetName, savedPresetName } = state;
-  const [isDraggingOver, setIsDraggingOver] = useState(false);
   // Keys of the paths being probed; shared by overlapping intakes and never drawn.
   const inFlightPaths = useRef<Set<string>>(new Set());
   const [darkMode, setDarkModeState] = useState(false);
@@ -109,32 +109,6 @@ export function MainPage() {
 
   const handleFilesAdded = useCallback((paths: string[]) => void addFiles(paths), [addFiles]);
 
-  // Renewed with every new addFiles so a drop always sees the current list.
-  useEffect(() => {
-    let unlisten: (() => void) | null = null;
-    let active = true;
-    onDragDropEvent((event) => {
-      if (event.type === "enter") {
-        setIsDraggingOver(true);
-      } else if (event.type === "leave") {
-        setIsDraggingOver(false);
-      } else if (event.type === "drop") {
-        setIsDraggingOver(false);
-        void addFiles(event.paths);
-      }
-    }).then(
-      (stop) => {
-        if (active) unlisten = stop;
-        else stop();
-      },
-      () => undefined, // Without the subscription dropping does nothing; browsing still works.
-    );
-    return () => {
-      active = false;
-      unlisten?.();
-    };
-  }, [addFiles]);
-
   // ---- column analysis ----
   useEffect(() => {
     dispatch({ type: "sharedColumnsChanged", shared: sharedColumns });
@@ -146,7 +120,7 @@ export function MainPage() {
 
   return (
     <div className="main-page">
-      <div id="app-content" className={isDraggingOver ? "is-dragging-over" : undefined}>
+      <WindowDropArea onDrop={handleFilesAdded}>
         <AppHeader
           darkMode={darkMode}
           settingsActive={activeTab === "settings"}
@@ -157,7 +131,6 @@ export function MainPage() {
           <div className="main-column main-column-left">
             <DropZone
               onFilesAdded={handleFilesAdded}
-              isDraggingOver={isDraggingOver}
               compact={hasFiles}
               zoneRef={dropZoneRef}
             />
@@ -251,7 +224,7 @@ export function MainPage() {
             {activeTab === "settings" && <SettingsTab />}
           </div>
         </div>
-      </div>
+      </WindowDropArea>
       {savedPath !== null && (
         <SavedToast key={savedPath} savedPath={savedPath} onRevealSavedFile={revealSavedFile} />
       )}

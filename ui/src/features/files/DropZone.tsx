@@ -1,11 +1,11 @@
 import { useRef, type ChangeEvent, type KeyboardEvent, type Ref } from "react";
 import { openDialog } from "../../native";
+import { useDraggingOver } from "./dragging-over";
 import { ACCEPT_ATTRIBUTE, ACCEPTED_EXTENSIONS } from "../../lib/paths";
 import "./DropZone.css";
 
 interface DropZoneProps {
   onFilesAdded: (paths: string[]) => void;
-  isDraggingOver: boolean;
   compact: boolean;
   /** The full form's area, which takes the focus when the last file is removed. */
   zoneRef?: Ref<HTMLDivElement>;
@@ -29,7 +29,8 @@ function PlusIcon() {
   );
 }
 
-export function DropZone({ onFilesAdded, isDraggingOver, compact, zoneRef }: DropZoneProps) {
+export function DropZone({ onFilesAdded, compact, zoneRef }: DropZoneProps) {
+  const isDraggingOver = useDraggingOver();
   const chooserRef = useRef<HTMLInputElement>(null);
 
   async function browse() {
