@@ -68,8 +68,10 @@ def xdotool(*args: str, timeout: float = 15.0) -> str:
     return result.stdout
 
 
-def find_windows(title_regex: str) -> list[int]:
-    result = subprocess.run(["xdotool", "search", "--name", title_regex], capture_output=True, text=True, timeout=10)
+def find_windows(title_regex: str, only_mapped: bool = False) -> list[int]:
+    mapped = ["--onlyvisible"] if only_mapped else []
+    result = subprocess.run(["xdotool", "search", *mapped, "--name", title_regex], capture_output=True, text=True,
+                            timeout=10)
     return [int(line) for line in result.stdout.split()]
 
 
@@ -83,10 +85,13 @@ def window_geometry(window: int) -> tuple[int, int, int, int]:
 
 
 def app_window(timeout: float = 20.0) -> int:
-    """The program's main window (titled "Vexmar"), waiting for it to appear."""
+    """The program's main window (titled "Vexmar"), waiting for it to appear on the screen.
+
+    Only a mapped window counts: GTK creates the window at a provisional 200 x 200 and gives it
+    its size just before mapping it, so an unmapped one may still have the provisional size."""
 
     def biggest() -> int | None:
-        windows = [(window_geometry(w), w) for w in find_windows(f"^{APP_WINDOW_TITLE}$")]
+        windows = [(window_geometry(w), w) for w in find_windows(f"^{APP_WINDOW_TITLE}$", only_mapped=True)]
         windows = [(g[2] * g[3], w) for g, w in windows if g[2] > 50 and g[3] > 50]
         return max(windows)[1] if windows else None
 

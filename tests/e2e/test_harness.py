@@ -9,7 +9,8 @@ import time
 import pytest
 
 from conftest import App
-from harness import SAVE_DIALOG_TITLE, answer_file_dialog, find_windows, wait_for, xdotool
+from harness import APP_WINDOW_TITLE, SAVE_DIALOG_TITLE, answer_file_dialog, app_window, find_windows, wait_for, \
+    xdotool
 from test_shell_plugins import SAVE_DIALOG, start_dialog
 
 
@@ -80,3 +81,20 @@ def test_the_x_server_does_not_reset_when_its_last_client_leaves(x_display):
         assert xprop("VEXMAR_E2E_MARK").strip() == 'VEXMAR_E2E_MARK(STRING) = "kept"'
     finally:
         xprop("-remove", "VEXMAR_E2E_MARK")
+
+
+def test_the_main_window_counts_only_once_it_is_on_the_screen(x_display):
+    # GTK creates the window at a provisional 200 x 200 and sizes it just before mapping it: a
+    # loaded machine showed the program's window at that size when an unmapped one counted.
+    window = subprocess.Popen(["xmessage", "-title", APP_WINDOW_TITLE, "-geometry", "300x200", "not yet shown"])
+    try:
+        shown = wait_for(lambda: find_windows(f"^{APP_WINDOW_TITLE}$", only_mapped=True), 15,
+                         message="the stand-in window")[-1]
+        assert app_window(timeout=5) == shown
+        xdotool("windowunmap", "--sync", str(shown))
+        assert shown in find_windows(f"^{APP_WINDOW_TITLE}$")
+        with pytest.raises(AssertionError, match="the Vexmar window"):
+            app_window(timeout=2)
+    finally:
+        window.kill()
+        window.wait()
