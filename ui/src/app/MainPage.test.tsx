@@ -419,12 +419,16 @@ describe("vertical column view", () => {
       fireEvent.pointerMove(document.querySelectorAll(".vertical-chip")[pressed], { pointerId: 1, clientX: x, clientY: y });
     const release = (pressed: number) =>
       fireEvent.pointerUp(document.querySelectorAll(".vertical-chip")[pressed], { pointerId: 1 });
-
-    it("a pressed chip puts the grabbing cover over the chips until it is released", async () => {
+    /** The page with one file of `columns`, laid out so chips can be pressed and dragged. */
+    const showChipsOf = async (columns: string[]) => {
       installLayout();
-      probeAnswers({ "/in/a.csv": ["A", "B", "C", "D"] });
+      probeAnswers({ "/in/a.csv": columns });
       await renderPage();
       await drop(["/in/a.csv"]);
+    };
+
+    it("a pressed chip puts the grabbing cover over the chips until it is released", async () => {
+      await showChipsOf(["A", "B", "C", "D"]);
       await waitFor(() => expect(matchedNames()).toEqual(["A", "B", "C", "D"]));
       expect(document.querySelector(".vertical-drag-cover")).toBeNull();
       press(2);
@@ -436,10 +440,7 @@ describe("vertical column view", () => {
     });
 
     it("dragging B onto D gives A, C, D, B and shows the marker before the target meanwhile", async () => {
-      installLayout();
-      probeAnswers({ "/in/a.csv": ["A", "B", "C", "D"] });
-      await renderPage();
-      await drop(["/in/a.csv"]);
+      await showChipsOf(["A", "B", "C", "D"]);
       await waitFor(() => expect(matchedNames()).toEqual(["A", "B", "C", "D"]));
       press(1);
       moveTo(1, chipCentreX(3) - 4);
@@ -454,10 +455,7 @@ describe("vertical column view", () => {
     });
 
     it("dragging D onto B gives A, D, B, C", async () => {
-      installLayout();
-      probeAnswers({ "/in/a.csv": ["A", "B", "C", "D"] });
-      await renderPage();
-      await drop(["/in/a.csv"]);
+      await showChipsOf(["A", "B", "C", "D"]);
       await waitFor(() => expect(matchedNames()).toHaveLength(4));
       press(3);
       moveTo(3, chipCentreX(1));

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { nearestItem } from "./use-pointer-reorder";
+import { nearestItem, nearestOfAll } from "./use-pointer-reorder";
 
 /** Items as a wrapping row layout: `perRow` boxes of `width` × 20 px a row, 4 px apart. */
 function wrappedItems(count: number, perRow: number, width = 50) {
@@ -17,21 +17,6 @@ function wrappedItems(count: number, perRow: number, width = 50) {
   return { items, measured };
 }
 
-/** Every item measured: the nearest centre, the earlier item on a tie. */
-function nearestByScan(items: HTMLElement[], x: number, y: number): number {
-  let best = -1;
-  let bestDistance = Infinity;
-  items.forEach((item, idx) => {
-    const box = item.getBoundingClientRect();
-    const distance = Math.hypot(box.left + box.width / 2 - x, box.top + box.height / 2 - y);
-    if (distance < bestDistance) {
-      bestDistance = distance;
-      best = idx;
-    }
-  });
-  return best;
-}
-
 describe("nearestItem", () => {
   it.each([
     ["on a chip", 80, 34, 5],
@@ -45,12 +30,12 @@ describe("nearestItem", () => {
   ])("%s", (_, x, y, expected) => {
     const { items } = wrappedItems(998, 4);
     expect(nearestItem(items, x, y)).toBe(expected);
-    expect(nearestByScan(items, x, y)).toBe(expected);
+    expect(nearestOfAll(items, x, y)).toBe(expected);
   });
 
   it("measures only the rows around the point", () => {
     const { items, measured } = wrappedItems(10000, 6);
-    expect(nearestItem(items, 170, 12000)).toBe(nearestByScan(items, 170, 12000));
+    expect(nearestItem(items, 170, 12000)).toBe(nearestOfAll(items, 170, 12000));
     measured.count = 0;
     nearestItem(items, 170, 12000);
     expect(measured.count).toBeLessThan(60);

@@ -192,7 +192,8 @@ export function nearestItem(items: readonly (HTMLElement | null)[], x: number, y
   return best;
 }
 
-function nearestOfAll(items: readonly (HTMLElement | null)[], x: number, y: number): number | null {
+/** The nearest item found by measuring every one, missing items skipped; the earlier wins a tie. */
+export function nearestOfAll(items: readonly (HTMLElement | null)[], x: number, y: number): number | null {
   let best: number | null = null;
   let bestDistance = Infinity;
   items.forEach((item, idx) => {
