@@ -228,6 +228,10 @@ def make_files(folder: Path) -> dict:
     for count in (1000, 10000):
         files[count] = write_csv(folder / f"wide_{count}.csv",
                                  [[f"column_{idx:05d}" for idx in range(count)], [str(idx) for idx in range(count)]])
+    # Long names, as a survey's questions make them: every chip's name is cut.
+    files["long"] = write_csv(folder / "long_names_1000.csv", [
+        [f"Q{idx:04d} How satisfied were you with the service at your last visit to our branch" for idx in range(1000)],
+        [str(idx) for idx in range(1000)]])
     # 2,000 chips: 1,000 matched columns and 1,000 unmatched ones.
     files["chips"] = [
         write_csv(folder / "chips_a.csv", [[f"shared_{idx:04d}" for idx in range(1000)], ["1"] * 1000]),
@@ -351,6 +355,16 @@ def card_cases(count: int):
     return cases
 
 
+def long_names_cases(driver, files, repeat, shots, record):
+    """A card whose every name is cut short: each chip is measured and given its tooltip."""
+    shows = []
+    for _ in range(repeat):
+        load_page(driver)
+        shows.append(run_script(driver, SHOW_SCRIPT, [files["long"]], "1000", 1000))
+    record("1,000 long names: show", shows)
+    shoot(driver, shots, "long_names")
+
+
 def drag_over_cases(driver, files, repeat, shots, record):
     """Files dragged over the window and away again while the 10,000-column card shows."""
     load_page(driver)
@@ -404,6 +418,7 @@ def apply_view_cases(driver, files, repeat, shots, record):
 GROUPS = [
     (card_cases(1000), [f"1,000-column card: {case}" for case in ("show", "chip click", "drag")]),
     (card_cases(10000), [f"10,000-column card: {case}" for case in ("show", "chip click", "drag", "scroll")]),
+    (long_names_cases, ["1,000 long names: show"]),
     (drag_over_cases, ["10,000-column card: drag over", "10,000-column card: drag away"]),
     (chips_cases, ["2,000 chips: scroll"]),
     (fifty_files_cases, ["50 files, 1,960 unmatched: All", "50 files, 1,960 unmatched: None"]),

@@ -262,13 +262,16 @@ def chip_report(driver):
 
 
 def assert_chips_fit(driver, names_and_hints):
-    chips = chip_report(driver)
-    assert chips
+    # A cut name's tooltip is written when the page measures its labels, before the frame that
+    # shows them is painted but after the script that added them has run.
+    def tooltips_shown():
+        chips = chip_report(driver)
+        tooltips = {chip["tooltip"] for chip in chips if chip["tooltip"]}
+        return chips if all(expected in tooltips for expected in names_and_hints) else None
+
+    chips = wait_for(tooltips_shown, 10, message="the tooltips of the cut names")
     for chip in chips:
         assert chip["width"] <= min(240, chip["card"]) + 0.5, chip["text"][:40]
-    tooltips = {chip["tooltip"] for chip in chips if chip["tooltip"]}
-    for expected in names_and_hints:
-        assert expected in tooltips, expected[:60]
 
 
 def test_very_long_column_names_never_widen_the_page(app, driver):

@@ -91,6 +91,24 @@ describe("CutLabel with a resize observer", () => {
     expect(screen.getByText("Region")).not.toHaveClass("is-cut");
   });
 
+  it("labels are measured together by the observer, none as it is drawn", async () => {
+    const Label = await freshCutLabel();
+    layout(900, 240);
+    const measures = vi.spyOn(HTMLElement.prototype, "scrollWidth", "get");
+    measures.mockClear();
+    render(
+      <>
+        {["Region", "Country", "City"].map((name) => (
+          <Label key={name} text={name} />
+        ))}
+      </>,
+    );
+    expect(measures).not.toHaveBeenCalled();
+    const [observer] = FakeResizeObserver.made;
+    act(() => observer.report());
+    for (const name of ["Region", "Country", "City"]) expect(screen.getByText(name)).toHaveAttribute("title", name);
+  });
+
   it("a new hint rewrites the tooltip of a cut name without measuring it again", async () => {
     const Label = await freshCutLabel();
     const { rerender } = render(<Label text="Region" hint="Click to include" />);

@@ -58,11 +58,15 @@ export function useTextCut<T extends HTMLElement>(text: string, hint?: string): 
     const element = ref.current;
     if (!element) return;
     titles.set(element, { text, hint });
-    // Measured at once, so the tooltip is there as soon as the text is; the shared observer
-    // follows later changes of size.
-    applyTitle(element, isCut(element));
     const watcher = sharedObserver();
-    if (watcher === null) return;
+    if (watcher === null) {
+      applyTitle(element, isCut(element));
+      return;
+    }
+    // The observer reports a newly watched element after the next layout and before that frame
+    // is painted, so the tooltip is there as soon as the text is. Measuring here instead read
+    // each label's width after the previous label's class was written: a card of a thousand
+    // cut names was laid out a thousand times.
     watcher.observe(element);
     return () => watcher.unobserve(element);
     // A new hint alone cannot change whether the text is cut: the effect below rewrites the tooltip.
