@@ -25,7 +25,8 @@ Measured in the page (performance.now()):
             for a drop after every chip is drawn
   scroll    frames a second while the page is scrolled by SCROLL_STEP px every animation frame,
             and the longest frame
-Cases: a 10,000- and a 1,000-column file (show, a chip click, a drag); files dragged over the
+Cases: a 10,000- and a 1,000-column file (show, a chip click, a drag); a 1,000-column file whose
+every name is too long for its chip (show); files dragged over the
 window and away while the 10,000-column card shows; 50 files with 1,960 unmatched columns
 ("All", "None"); scrolling the 10,000-column card, a card of 2,000 chips and
 100 saved settings in the Apply view. Figures are medians of --repeat runs (block: the worst).
