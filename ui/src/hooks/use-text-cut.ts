@@ -54,10 +54,17 @@ function sharedObserver(): ResizeObserver | null {
  */
 export function useTextCut<T extends HTMLElement>(text: string, hint?: string): RefObject<T | null> {
   const ref = useRef<T | null>(null);
+  // Runs before the measure below, which reads the text and hint recorded here.
   useLayoutEffect(() => {
     const element = ref.current;
     if (!element) return;
     titles.set(element, { text, hint });
+    if (element.classList.contains(CUT_CLASS)) applyTitle(element, true);
+  }, [text, hint]);
+  // Measured again for a new text; a new hint alone cannot change whether the text is cut.
+  useLayoutEffect(() => {
+    const element = ref.current;
+    if (!element) return;
     const watcher = sharedObserver();
     if (watcher === null) {
       applyTitle(element, isCut(element));
@@ -69,14 +76,6 @@ export function useTextCut<T extends HTMLElement>(text: string, hint?: string): 
     // cut names was laid out a thousand times.
     watcher.observe(element);
     return () => watcher.unobserve(element);
-    // A new hint alone cannot change whether the text is cut: the effect below rewrites the tooltip.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [text]);
-  useLayoutEffect(() => {
-    const element = ref.current;
-    if (!element) return;
-    titles.set(element, { text, hint });
-    if (element.classList.contains(CUT_CLASS)) applyTitle(element, true);
-  }, [text, hint]);
   return ref;
 }

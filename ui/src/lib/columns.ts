@@ -16,6 +16,11 @@ export function fileColumns(entry: FileEntry): string[] {
   return normalizeColumns(entry.meta.columns);
 }
 
+/** The files' paths, one per line: the same string exactly while the same files stand in the same order. */
+export function filesKey(files: readonly FileEntry[]): string {
+  return files.map((entry) => entry.meta.path).join("\n");
+}
+
 /**
  * The columns that count as matched: the normalized columns of the first
  * readable file that has any. Not an intersection — a column of that file that

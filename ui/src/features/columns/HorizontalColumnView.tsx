@@ -1,5 +1,5 @@
 import { memo } from "react";
-import { fileColumns, keptEarlierSets } from "../../lib/columns";
+import { fileColumns, filesKey, keptEarlierSets } from "../../lib/columns";
 import { CutLabel } from "../../components/CutLabel";
 import { useDrawnCount } from "../../hooks/use-drawn-count";
 import { useLatest } from "../../hooks/use-latest";
@@ -71,7 +71,7 @@ export function HorizontalColumnView({
     total += names.length;
   }
   // Thousands of chips are drawn a screenful first and the rest in later steps, file after file.
-  const drawn = useDrawnCount(total, files.map((entry) => entry.meta.path).join("\n"));
+  const drawn = useDrawnCount(total, filesKey(files));
 
   return (
     <>

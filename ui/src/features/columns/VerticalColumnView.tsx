@@ -3,7 +3,7 @@ import { nearestItem, usePointerReorder, type PointerReorder } from "../../hooks
 import { CutLabel } from "../../components/CutLabel";
 import { useDrawnCount } from "../../hooks/use-drawn-count";
 import { useLatest } from "../../hooks/use-latest";
-import { verticalLists } from "../../lib/columns";
+import { filesKey, verticalLists } from "../../lib/columns";
 import type { FileEntry } from "../../lib/types";
 import "./VerticalColumnView.css";
 
@@ -145,10 +145,7 @@ export function VerticalColumnView({
   });
   const selected = new Set(selectedUnmatched);
   // Thousands of chips are drawn a screenful first and the rest in later steps.
-  const drawn = useDrawnCount(
-    matched.length + (keepUnmatched ? unmatched.length : 0),
-    files.map((entry) => entry.meta.path).join("\n"),
-  );
+  const drawn = useDrawnCount(matched.length + (keepUnmatched ? unmatched.length : 0), filesKey(files));
 
   const dragging = dragIndex !== null;
   const showMarker = dropIndex !== null && dropIndex !== dragIndex;
